@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test under a virtual display.
+set -euo pipefail
+APPSHELL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$APPSHELL_ROOT/scripts/common.sh"
+
+install_packages "${APPSHELL_PACKAGES[@]}"
+configure_and_build "$APPSHELL_ROOT/build"
+engine_environment
+start_display
+trap stop_display EXIT
+ctest --test-dir "$APPSHELL_ROOT/build" --output-on-failure --parallel 2 "$@"

@@ -1,0 +1,214 @@
+#include "WarningRecorder.h"
+#include "config/ConfigFile.h"
+#include "platform/ProgramLocation.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestConfigFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsSettingsByTheRules_data();
+    void readsSettingsByTheRules();
+    void eachKeyWarnsWithItsPrefix_data();
+    void eachKeyWarnsWithItsPrefix();
+    void unreadableFileWarnsAndYieldsEmpty_data();
+    void unreadableFileWarnsAndYieldsEmpty();
+    void readsBesideTheProgramAnewEachTime();
+    void billionLaughsFailsFast();
+
+private:
+    QString writeConfig(const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("app.config"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+            qFatal("cannot write the test configuration");
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+static const QString UrlPrefix = QStringLiteral("读取应用程序URL发生异常：");
+
+void TestConfigFile::readsSettingsByTheRules_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("warning");
+
+    const auto wrap = [](const char *settings) {
+        return QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- outside -->\n"
+                          "<configuration>\n  <appSettings>\n")
+            + settings + "\n  </appSettings>\n</configuration>\n";
+    };
+    QTest::newRow("plain value") << wrap("<url>http://a/x</url>") << "http://a/x" << "";
+    QTest::newRow("absent key is empty, no warning") << wrap("<appName>A</appName>") << "" << "";
+    QTest::newRow("blanks kept") << wrap("<url>  a b \t</url>") << "  a b \t" << "";
+    QTest::newRow("CDATA") << wrap("<url><![CDATA[a<b&c]]></url>") << "a<b&c" << "";
+    QTest::newRow("entity text") << wrap("<url>a&amp;b&#x4E2D;</url>") << u8"a&b中" << "";
+    QTest::newRow("duplicate: first counts") << wrap("<url>one</url><url>two</url>") << "one" << "";
+    QTest::newRow("other case not found") << wrap("<URL>x</URL><Url>y</Url>") << "" << "";
+    QTest::newRow("prefixed name by local part")
+        << wrap("<p:url xmlns:p=\"urn:x\">pre</p:url>") << "pre" << "";
+    QTest::newRow("attributes only") << wrap("<url value=\"x\"/>") << "" << "";
+    QTest::newRow("empty element") << wrap("<url></url>") << "" << "";
+    QTest::newRow("nested element")
+        << wrap("<url><a>x</a></url>") << ""
+        << UrlPrefix + "Element \"url\" does not contain a single text node";
+    QTest::newRow("text and comment")
+        << wrap("<p:url xmlns:p=\"urn:x\">x<!-- c --></p:url>") << ""
+        << UrlPrefix + "Element \"p:url\" does not contain a single text node";
+    QTest::newRow("single comment")
+        << wrap("<url><!-- c --></url>") << ""
+        << UrlPrefix + "Element \"url\" does not contain a single text node";
+    QTest::newRow("comment in root is the settings node")
+        << QByteArray("<r><!-- first --><s><url>x</url></s></r>") << "" << "";
+    QTest::newRow("text in root is the settings node")
+        << QByteArray("<r>text<s><url>x</url></s></r>") << "" << "";
+    QTest::newRow("PI in root is the settings node")
+        << QByteArray("<r><?pi x?><s><url>x</url></s></r>") << "" << "";
+    QTest::newRow("CDATA in root is the settings node")
+        << QByteArray("<r><![CDATA[c]]><s><url>x</url></s></r>") << "" << "";
+    QTest::newRow("white space in root takes no place")
+        << QByteArray("<r>\n \t\r\n<s><url>x</url></s><t><url>y</url></t></r>") << "x" << "";
+    QTest::newRow("only the first child of the root is read")
+        << QByteArray("<r><s/><t><url>y</url></t></r>") << "" << "";
+    QTest::newRow("internal entity expands")
+        << QByteArray("<!DOCTYPE r [ <!ENTITY i \"INT\"> ]>\n<r><s><url>x&i;y</url></s></r>")
+        << "xINTy" << "";
+    QTest::newRow("empty root")
+        << QByteArray("<r/>") << "" << UrlPrefix + "List index out of bounds (0)";
+    QTest::newRow("root with white space only")
+        << QByteArray("<r>\n   \n</r>") << "" << UrlPrefix + "List index out of bounds (0)";
+    QTest::newRow("empty file")
+        << QByteArray() << "" << UrlPrefix + "Premature end of document.\r\nLine: 1\r\n";
+    QTest::newRow("declaration only")
+        << QByteArray("<?xml version=\"1.0\"?>\n")
+        << "" << UrlPrefix + "Premature end of document.\r\nLine: 2\r\n";
+    QTest::newRow("malformed: source line cut at 40")
+        << QByteArray("<r>\n<s><url>x</url>\n</r>  <!-- 0123456789012345678901234567890123456789 -->\n")
+        << ""
+        << UrlPrefix + "Opening and ending tag mismatch.\r\nLine: 3\r\n</r>  <!-- 01234567890123456789012345678";
+    QTest::newRow("not UTF-8")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r><s><url>\xe9\xff</url></s></r>\n")
+        << "" << UrlPrefix + "Encountered incorrectly encoded content.\r\nLine: 1\r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    QTest::newRow("declared Latin-1 is read")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r><s><url>caf\xe9</url></s></r>\n")
+        << u8"café" << "";
+    QTest::newRow("external entity is never fetched nor dropped")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE r [ <!ENTITY ext SYSTEM \"file:///etc/hostname\"> ]>\n"
+                      "<r><s><url>x&ext;y</url></s></r>\n")
+        << "" << UrlPrefix + "External entity \"ext\" is not loaded.\r\nLine: 2\r\n<!DOCTYPE r [ <!ENTITY ext SYSTEM \"file:";
+    QTest::newRow("external DTD is never fetched")
+        << QByteArray("<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/x.dtd\">\n<r><s><url>x&ent;y</url></s></r>\n")
+        << "" << UrlPrefix + "External DTD \"http://127.0.0.1:9/x.dtd\" is not loaded.\r\nLine: 1\r\n<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/x";
+    QTest::newRow("undeclared entity")
+        << QByteArray("<r><s><url>x&undef;y</url></s></r>")
+        << "" << UrlPrefix + "Entity 'undef' not declared.\r\nLine: 1\r\n<r><s><url>x&undef;y</url></s></r>";
+}
+
+void TestConfigFile::readsSettingsByTheRules()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    QFETCH(QString, warning);
+
+    WarningRecorder recorder;
+    const QString path = writeConfig(content);
+    const QString value = ReadConfigValueFrom(path, config::UrlKey);
+    QCOMPARE(value, expected);
+    QCOMPARE(recorder.warnings(), warning.isEmpty() ? QStringList() : QStringList{warning});
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content); // never written
+}
+
+void TestConfigFile::eachKeyWarnsWithItsPrefix_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("appName") << "appName" << u8"读取应用程序名称发生异常：";
+    QTest::newRow("url") << "url" << u8"读取应用程序URL发生异常：";
+    QTest::newRow("dialogBoxTitle") << "dialogBoxTitle" << u8"读取应用程序标题发生异常：";
+    QTest::newRow("appURL") << "appURL" << u8"读取AppURL发生异常：";
+    QTest::newRow("customerNumber") << "customerNumber" << u8"读取客户编码发生异常：";
+}
+
+void TestConfigFile::eachKeyWarnsWithItsPrefix()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, prefix);
+    WarningRecorder recorder;
+    QCOMPARE(ReadConfigValueFrom(writeConfig("<configuration/>"), key), QString());
+    QCOMPARE(recorder.warnings(), QStringList{prefix + "List index out of bounds (0)"});
+}
+
+void TestConfigFile::unreadableFileWarnsAndYieldsEmpty_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << m_dir.filePath("none/app.config") << "No such file or directory";
+    QTest::newRow("a directory") << m_dir.path() << "";
+}
+
+void TestConfigFile::unreadableFileWarnsAndYieldsEmpty()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    WarningRecorder recorder;
+    QCOMPARE(ReadConfigValueFrom(path, config::UrlKey), QString());
+    QCOMPARE(recorder.warnings().size(), 1);
+    const QString text = recorder.warnings().first();
+    QVERIFY2(text.startsWith(UrlPrefix + reason) && text.endsWith("\r\nLine: 0\r\n")
+                 && text.size() > UrlPrefix.size() + 12,
+             qPrintable(text));
+}
+
+void TestConfigFile::readsBesideTheProgramAnewEachTime()
+{
+    const QString path = platform::programDirectory() + "app.config";
+    QCOMPARE(config::configFilePath(), path);
+    QFile::remove(path);
+    auto write = [&](const QByteArray &content) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    };
+    WarningRecorder recorder;
+    write("<c><s><customerNumber>C-1</customerNumber></s></c>");
+    QCOMPARE(ReadConfigValue("customerNumber"), "C-1");
+    write("<c><s><customerNumber>C-2</customerNumber></s></c>");
+    QCOMPARE(ReadConfigValue("customerNumber"), "C-2"); // no cache
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(ReadConfigValue("customerNumber"), QString());
+    QCOMPARE(recorder.warnings().size(), 1);
+    QVERIFY(recorder.warnings().first().startsWith(u8"读取客户编码发生异常："));
+}
+
+void TestConfigFile::billionLaughsFailsFast()
+{
+    QByteArray content = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol \"lol\">\n";
+    QByteArray previous = "lol";
+    for (int level = 1; level <= 9; ++level) {
+        const QByteArray name = "lol" + QByteArray::number(level);
+        content += "<!ENTITY " + name + " \"" + QByteArray("&" + previous + ";").repeated(10) + "\">\n";
+        previous = name;
+    }
+    content += "]>\n<r><s><url>&lol9;</url></s></r>\n";
+
+    WarningRecorder recorder;
+    QCOMPARE(ReadConfigValueFrom(writeConfig(content), config::UrlKey), QString());
+    QCOMPARE(recorder.warnings().size(), 1);
+    QVERIFY2(recorder.warnings().first().startsWith(
+                 UrlPrefix + "Entity expands to more characters than the entity expansion limit.\r\nLine: 14\r\n"),
+             qPrintable(recorder.warnings().first()));
+}
+
+QTEST_GUILESS_MAIN(TestConfigFile)
+#include "tst_configfile.moc"
