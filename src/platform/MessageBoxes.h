@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QString>
+#include <exception>
+
+namespace platform {
+
+// The warning box: "Warning", warning icon, one default "&Yes" button,
+// application-modal, centred on the screen of the active window.
+void showWarningMessageBox(const QString &text);
+
+// The application's standard error box: OK, error icon, the application's
+// title, the message with a full stop appended.
+void showDefaultErrorBox(const QString &message);
+
+// A plain system box: error icon, one OK button, nothing else.
+void showSystemErrorBox(const QString &text, const QString &caption);
+
+// Runs an event handler; an error escaping it is shown in the default
+// error box and the program goes on.
+template <typename Handler>
+void guarded(Handler &&handler) noexcept
+{
+    try {
+        handler();
+    } catch (const Error &error) {
+        showDefaultErrorBox(error.message());
+    } catch (const std::exception &error) {
+        showDefaultErrorBox(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+} // namespace platform

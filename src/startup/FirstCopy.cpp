@@ -1,0 +1,68 @@
+// The first copy: the application object, the instance channel and the main
+// window. Lives in the window library so that a second start, which only
+// hands over, never loads the browser engine.
+
+#include "config/ConfigFile.h"
+#include "platform/MessageBoxes.h"
+#include "platform/WarningBox.h"
+#include "startup/InstanceServer.h"
+#include "window/UnitWeb.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLockFile>
+#include <QLoggingCategory>
+#include <QWebEngineProfile>
+
+namespace {
+
+void handleRequest(startup::Request request)
+{
+    platform::guarded([request] {
+        if (request == startup::Request::Restore) {
+            if (MainForm)
+                MainForm->RestoreRequest();
+            return;
+        }
+        if (TMainForm *front = TMainForm::frontMost()) {
+            front->raise();
+            front->activateWindow();
+        }
+    });
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLockFile *election)
+{
+    // The engine's own start-up comes before the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setApplicationName(startup::WindowClassName); // also the X11 WM_CLASS
+    QApplication application(argc, argv);
+    // The engine's start-up report is not for the user.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("appshell"));
+
+    if (!QFile::exists(config::configFilePath())) {
+        if (election)
+            election->unlock();
+        platform::showSystemErrorBox(QStringLiteral("程序初始化失败，无法加载配置文件. "),
+                                     QStringLiteral("错误提示"));
+        return 0;
+    }
+
+    startup::InstanceServer server(&handleRequest);
+    server.listen();
+    if (election)
+        election->unlock();
+
+    platform::setWarningPresenter(&platform::showWarningMessageBox);
+
+    TMainForm *main = new TMainForm();
+    QObject::connect(main, &TMainForm::closed, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    main->showMaximized();
+    const int result = application.exec();
+    delete main;
+    return result == 0 ? 0 : result;
+}

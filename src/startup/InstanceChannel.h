@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// How a starting copy finds the running one and asks it to come forward. The
+// running copy listens on a local socket named after the window class, in a
+// directory only the user can enter.
+namespace startup {
+
+inline const QString WindowClassName = QStringLiteral("{CAF49BBB-AF40-4FDE-8757-51D5AEB5BBBF}");
+inline constexpr unsigned RestoreRequestMessage = 0x1400;
+
+// Longest request line; anything longer is not ours.
+inline constexpr int MaxRequestLength = 64;
+// How long either side waits for the other's next line.
+inline constexpr int RequestTimeoutMs = 5000;
+
+enum class Request { Restore, Foreground };
+
+QString instanceSocketPath();
+QString electionLockPath();
+
+QByteArray encodeRequest(Request request);
+std::optional<Request> parseRequest(QByteArray line);
+inline const QByteArray HandledReply = QByteArrayLiteral("OK\n");
+
+// Sends the restore request and, once it is handled, the foreground request
+// to the running copy. True when a running copy was reached, even if it was
+// too busy to answer in time; false when there is none.
+bool handOverToRunningCopy();
+
+} // namespace startup

@@ -1,0 +1,296 @@
+#include "window/UnitWeb.h"
+
+#include "config/ConfigFile.h"
+#include "login/LoginRequest.h"
+#include "platform/Error.h"
+#include "platform/FloatingPoint.h"
+#include "platform/MessageBoxes.h"
+#include "platform/WarningBox.h"
+#include "window/StatusBar.h"
+#include "window/WindowRules.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+TMainForm *MainForm = nullptr;
+
+namespace {
+
+QPointer<TMainForm> lastActiveForm;
+bool loginHandOffEnabled = true;
+
+// Every message of the application passes the window's handler first.
+class ApplicationEventsHook : public QObject
+{
+public:
+    explicit ApplicationEventsHook(TMainForm &form) : QObject(&form), m_form(form)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        return m_form.ApplicationEventsMessage(receiver, event);
+    }
+
+private:
+    TMainForm &m_form;
+};
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *owner) : QMainWindow(owner, Qt::Window)
+{
+    if (!MainForm)
+        MainForm = this;
+
+    setWindowTitle(QString());
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setBackgroundRole(QPalette::Button);
+
+    auto *client = new QWidget(this);
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    WebBrowserMain = new BrowserControl(*this, client);
+    StatusBarMain = new StatusBar(client);
+    StatusBarMain->setPanelText(0, window::MakerName);
+    StatusBarMain->setPanelText(2, window::RightsNotice);
+    StatusBarMain->onDrawPanel = [this](int panel, const QRect &rect) {
+        platform::guarded([&] { StatusBarMainDrawPanel(panel, rect); });
+    };
+    layout->addWidget(WebBrowserMain, 1);
+    layout->addWidget(StatusBarMain);
+    setCentralWidget(client);
+    // The size in normal state; whoever shows the window shows it maximised
+    // (a state set before the first show is lost once the engine's view exists).
+    resize(1113, 655);
+
+    new ApplicationEventsHook(*this);
+
+    platform::guarded([this] { FormCreate(); });
+}
+
+TMainForm::~TMainForm()
+{
+    if (ProgressBar && !ProgressBar->parent())
+        delete ProgressBar;
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::FormCreate()
+{
+    platform::setFloatingPointControlWord();
+
+    ProgressBar = new QProgressBar();
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    m_progressBarVisible = true;
+
+    WebBrowserMain->Navigate(ReadConfigValue(config::UrlKey));
+
+    WebBrowserMain->setDialogCaption(ReadConfigValue(config::DialogBoxTitleKey));
+
+#ifdef Q_OS_WIN
+    HMENU menu = GetSystemMenu(HWND(winId()), FALSE);
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, window::AboutCommandId,
+                reinterpret_cast<LPCWSTR>(window::AboutCommandText.utf16()));
+#endif
+    // Elsewhere the same item lives in the status bar's context menu.
+    m_systemMenu = new QMenu(this);
+    m_systemMenu->addSeparator();
+    QAction *about = m_systemMenu->addAction(window::AboutCommandText);
+    about->setData(window::AboutCommandId);
+    connect(m_systemMenu, &QMenu::triggered, this, [this](QAction *action) {
+        platform::guarded([&] { SystemMenuCommand(action->data().toInt()); });
+    });
+    StatusBarMain->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(StatusBarMain, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { m_systemMenu->popup(StatusBarMain->mapToGlobal(at)); });
+
+    const QString appName = ReadConfigValue(config::AppNameKey);
+    if (MainForm)
+        MainForm->setWindowTitle(window::mainWindowCaption(appName));
+}
+
+void TMainForm::SystemMenuCommand(int commandId)
+{
+    if ((commandId & 0xFFFF) != window::AboutCommandId)
+        return;
+    QDesktopServices::openUrl(QUrl::fromUserInput(ReadConfigValue(config::AppUrlKey)));
+}
+
+bool TMainForm::ApplicationEventsMessage(QObject *, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (!window::isDroppedKey(type, key->key(), key->modifiers()))
+        return false;
+    event->accept();
+    return true;
+}
+
+void TMainForm::RestoreRequest()
+{
+    TMainForm *main = MainForm;
+    if (!main)
+        return;
+    if (main->windowState() & Qt::WindowMinimized) {
+        main->setWindowState((main->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        main->show();
+        main->activateWindow();
+        return;
+    }
+#ifdef Q_OS_WIN
+    FLASHWINFO flash{sizeof(FLASHWINFO), HWND(main->winId()), FLASHW_ALL, 5, 0};
+    FlashWindowEx(&flash);
+#else
+    // Flash without activating: the window manager's attention state.
+    if (QWindow *handle = main->windowHandle())
+        handle->alert(0);
+#endif
+}
+
+TMainForm *TMainForm::frontMost()
+{
+    if (lastActiveForm && lastActiveForm->isVisible())
+        return lastActiveForm;
+    return MainForm;
+}
+
+void TMainForm::setLoginHandOffEnabled(bool enabled)
+{
+    loginHandOffEnabled = enabled;
+}
+
+void TMainForm::WebBrowserMainBeforeNavigate2(BrowserControl &browser, const NavigationRequest &request,
+                                              bool &cancel)
+{
+    const QString address = QString::fromUtf8(request.url.toEncoded());
+    if (!loginHandOffEnabled || !IsLoginNavigation(address))
+        return;
+    cancel = true;
+    // Re-issued once the engine is done with this navigation.
+    QTimer::singleShot(0, &browser, [this, browser = QPointer<BrowserControl>(&browser), address,
+                                     target = request.target] { handOffLogin(browser, address, target); });
+}
+
+void TMainForm::handOffLogin(QPointer<BrowserControl> browser, const QString &address,
+                             const BrowserTarget &target)
+{
+    try {
+        const LoginRequest login = BuildLoginRequest(address);
+        if (!browser)
+            return; // its window went away while the settings were read
+        browser->Navigate2(login.address, target, login.bodyBytes, login.headers);
+    } catch (const platform::Error &error) {
+        platform::showWarningBox(error.message());
+    } catch (const std::exception &error) {
+        platform::showWarningBox(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+BrowserControl *TMainForm::WebBrowserMainNewWindow2()
+{
+    auto *popup = new TMainForm(MainForm);
+    popup->showMaximized();
+    popup->raise();
+    popup->activateWindow();
+    return popup->WebBrowserMain;
+}
+
+void TMainForm::WebBrowserMainCloseQuery()
+{
+    close();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (this == MainForm)
+        emit closed();
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        lastActiveForm = this;
+    QMainWindow::changeEvent(event);
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    platform::guarded([this] { FormResize(); });
+}
+
+void TMainForm::FormResize()
+{
+    StatusBarMain->setPanelWidths(window::resizedPanelWidths(StatusBarMain->panelWidths(), frameGeometry().width()));
+}
+
+void TMainForm::StatusBarMainDrawPanel(int, const QRect &rect)
+{
+    if (!ProgressBar)
+        return;
+    ProgressBarRect = rect;
+    if (ProgressBar->geometry() != rect)
+        ProgressBar->setGeometry(rect);
+    if (ProgressBar->parentWidget() != StatusBarMain) {
+        ProgressBar->setParent(StatusBarMain);
+        ProgressBar->setGeometry(rect);
+        ProgressBar->setVisible(m_progressBarVisible);
+    }
+}
+
+void TMainForm::WebBrowserMainDownloadBegin()
+{
+    m_progressBarVisible = true;
+    if (ProgressBar && ProgressBar->parentWidget())
+        ProgressBar->show();
+}
+
+void TMainForm::WebBrowserMainDownloadComplete()
+{
+    m_progressBarVisible = false;
+    if (ProgressBar && ProgressBar->parentWidget())
+        ProgressBar->hide();
+}
+
+void TMainForm::WebBrowserMainProgressChange(int progress, int progressMax)
+{
+    if (!ProgressBar)
+        return;
+    if (progressMax < ProgressBar->minimum())
+        throw platform::Error(QStringLiteral("%1 property out of range")
+                                  .arg(QString::fromLatin1(ProgressBar->metaObject()->className())));
+    ProgressBar->setMaximum(progressMax);
+    ProgressBar->setValue(progress);
+    StatusBarMain->setPanelText(0, window::stateText(WebBrowserMain->ReadyState(), StatusBarMain->panelText(0)));
+}
+
+#ifdef Q_OS_WIN
+bool TMainForm::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
+{
+    const MSG *msg = static_cast<const MSG *>(message);
+    if (eventType == "windows_generic_MSG" && msg->message == WM_SYSCOMMAND)
+        platform::guarded([&] { SystemMenuCommand(int(LOWORD(msg->wParam))); });
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+#endif

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "window/BrowserControl.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+
+class QMenu;
+class QProgressBar;
+class StatusBar;
+
+// The one window class of the shell: a browser control above a status bar.
+// The first instance is the main window; every window a page opens is another.
+class TMainForm : public QMainWindow, public BrowserEvents
+{
+    Q_OBJECT
+
+public:
+    // `owner` is the main window for a pop-up, none for the main window.
+    explicit TMainForm(QWidget *owner = nullptr);
+    ~TMainForm() override;
+
+    BrowserControl *WebBrowserMain = nullptr;
+    StatusBar *StatusBarMain = nullptr;
+    QProgressBar *ProgressBar = nullptr;
+    QRect ProgressBarRect;
+
+    // Handlers.
+    void FormCreate();
+    void FormResize();
+    void StatusBarMainDrawPanel(int panel, const QRect &rect);
+    void SystemMenuCommand(int commandId);
+    bool ApplicationEventsMessage(QObject *receiver, QEvent *event);
+    void RestoreRequest();
+
+    void WebBrowserMainBeforeNavigate2(BrowserControl &browser, const NavigationRequest &request,
+                                       bool &cancel) override;
+    BrowserControl *WebBrowserMainNewWindow2() override;
+    void WebBrowserMainCloseQuery() override;
+    void WebBrowserMainDownloadBegin() override;
+    void WebBrowserMainDownloadComplete() override;
+    void WebBrowserMainProgressChange(int progress, int progressMax) override;
+
+    // The menu that holds the About command (the system menu's stand-in
+    // where the platform has none of its own).
+    QMenu *systemMenu() const { return m_systemMenu; }
+
+    // The shell window the user had in front last.
+    static TMainForm *frontMost();
+
+    // For measurements: turns the login hand-off off in this process.
+    static void setLoginHandOffEnabled(bool enabled);
+
+signals:
+    void closed();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+#ifdef Q_OS_WIN
+    bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
+#endif
+
+private:
+    void handOffLogin(QPointer<BrowserControl> browser, const QString &address, const BrowserTarget &target);
+
+    QMenu *m_systemMenu = nullptr;
+    bool m_progressBarVisible = true;
+};
+
+// The main window: the first TMainForm created.
+extern TMainForm *MainForm;

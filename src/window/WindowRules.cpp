@@ -1,0 +1,95 @@
+#include "window/WindowRules.h"
+
+namespace window {
+
+QString mainWindowCaption(const QString &appName)
+{
+    for (QChar c : appName) {
+        if (c.unicode() > 0x20)
+            return appName;
+    }
+    return MakerName;
+}
+
+bool isDroppedKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers)
+{
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    const Qt::KeyboardModifiers held =
+        modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (key == Qt::Key_F5)
+        return !(held & Qt::AltModifier);
+    if (key == Qt::Key_N)
+        return held == Qt::ControlModifier;
+    return false;
+}
+
+} // namespace window
+
+#include <QUrl>
+
+namespace window {
+
+QList<QPair<QByteArray, QByteArray>> headerFields(const QString &headers)
+{
+    QList<QPair<QByteArray, QByteArray>> fields;
+    QString normalised = headers;
+    normalised.replace(QLatin1Char('\r'), QLatin1Char('\n')).replace(QChar(u'\0'), QLatin1Char('\n'));
+    for (const QString &line : normalised.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        fields.append({line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toLatin1()});
+    }
+    return fields;
+}
+
+QList<QPair<QString, QString>> formFields(const QByteArray &body)
+{
+    const auto decode = [](QByteArray part) {
+        part.replace('+', ' ');
+        return QString::fromLatin1(QByteArray::fromPercentEncoding(part));
+    };
+    QList<QPair<QString, QString>> fields;
+    for (const QByteArray &pair : body.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const qsizetype equals = pair.indexOf('=');
+        if (equals < 0)
+            fields.append({decode(pair), QString()});
+        else
+            fields.append({decode(pair.left(equals)), decode(pair.mid(equals + 1))});
+    }
+    return fields;
+}
+
+} // namespace window
+
+namespace window {
+
+PanelWidths resizedPanelWidths(PanelWidths current, int outerWidth)
+{
+    current.notice = 300;
+    current.progress = 150;
+    if (outerWidth - 450 > 150)
+        current.state = outerWidth - 450;
+    return current;
+}
+
+QString stateText(int readyState, const QString &current)
+{
+    switch (readyState) {
+    case 0:
+    case 4:
+        return MakerName;
+    case 1:
+        return RequestingText;
+    case 2:
+    case 3:
+        return LoadingText;
+    default:
+        return current;
+    }
+}
+
+} // namespace window
