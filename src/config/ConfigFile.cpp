@@ -4,7 +4,6 @@
 #include "platform/ProgramLocation.h"
 #include "platform/WarningBox.h"
 
-#include <QDomDocument>
 #include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
@@ -36,43 +35,6 @@ Error parseFailure(const QString &reason, qint64 line, const QByteArray &source)
                      .arg(CrLf, excerpt));
 }
 
-// The DOM quietly drops what it cannot resolve (an external entity becomes
-// nothing). Nothing outside the file is ever fetched, so anything the file
-// would need from outside is refused as a parse failure instead.
-void refuseUnresolvable(const QByteArray &source)
-{
-    if (!source.contains("<!DOCTYPE"))
-        return;
-    QXmlStreamReader reader(source);
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            if (!reader.dtdSystemId().isEmpty() || !reader.dtdPublicId().isEmpty())
-                throw parseFailure(QStringLiteral("External DTD \"%1\" is not loaded.")
-                                       .arg(reader.dtdSystemId().isEmpty()
-                                                ? reader.dtdPublicId().toString()
-                                                : reader.dtdSystemId().toString()),
-                                   reader.lineNumber(), source);
-            for (const QXmlStreamEntityDeclaration &entity : reader.entityDeclarations()) {
-                if (!entity.systemId().isEmpty() || !entity.publicId().isEmpty())
-                    throw parseFailure(QStringLiteral("External entity \"%1\" is not loaded.")
-                                           .arg(entity.name().toString()),
-                                       reader.lineNumber(), source);
-            }
-            break;
-        case QXmlStreamReader::EntityReference:
-            throw parseFailure(QStringLiteral("Entity \"%1\" cannot be resolved.")
-                                   .arg(reader.name().toString()),
-                               reader.lineNumber(), source);
-        case QXmlStreamReader::StartElement:
-            // The internal subset is behind us; the DOM reports the rest.
-            return;
-        default:
-            break;
-        }
-    }
-}
-
 bool nameMatches(const QString &elementName, const QString &key)
 {
     const qsizetype colon = elementName.indexOf(QLatin1Char(':'));
@@ -98,6 +60,12 @@ QString warningPrefix(const QString &key)
     return prefixes.value(key);
 }
 
+// One pass over the whole document: it must be well-formed to the end, and
+// the settings node and the key's element are picked up on the way.
+//
+// A DOM would serve, but Qt's drops text made only of any Unicode blank (an
+// ideographic space, say) where the rules drop only XML white space, and
+// quietly drops an external entity it cannot resolve.
 QString readSetting(const QString &path, const QString &key)
 {
     QFile file(path);
@@ -108,35 +76,111 @@ QString readSetting(const QString &path, const QString &key)
         throw parseFailure(file.errorString(), 0, {});
     file.close();
 
-    refuseUnresolvable(source);
+    enum class Settings { NotSeen, Element, OtherNode };
+    Settings settings = Settings::NotSeen;
+    bool rootSeen = false;
+    bool inSettings = false;
+    int depth = 0; // 1 inside the root, 2 inside the settings element, ...
 
-    QDomDocument document;
-    QString reason;
-    int line = 0;
-    if (!document.setContent(source, false, &reason, &line))
-        throw parseFailure(reason, line, source);
+    // The key's element: its name as written and its child nodes so far.
+    bool found = false;
+    bool collecting = false;
+    QString foundName;
+    int childNodes = 0;
+    bool singleText = true; // the one child is a text or CDATA
+    bool lastWasText = false;
+    QString text;
 
-    const QDomElement root = document.documentElement();
-    if (root.isNull())
-        throw parseFailure(QStringLiteral("The document has no root element."), 0, source);
-    const QDomNode settings = root.firstChild();
-    if (settings.isNull())
-        throw Error(QStringLiteral("List index out of bounds (0)"));
-    if (!settings.isElement())
-        return {};
+    const auto addChild = [&](bool isText) {
+        ++childNodes;
+        if (!isText)
+            singleText = false;
+        lastWasText = isText;
+    };
 
-    for (QDomNode node = settings.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (!node.isElement() || !nameMatches(node.nodeName(), key))
-            continue;
-        const QDomNode first = node.firstChild();
-        if (first.isNull())
-            return {};
-        if (first.nextSibling().isNull() && (first.isText() || first.isCDATASection()))
-            return first.nodeValue();
-        throw Error(QStringLiteral("Element \"%1\" does not contain a single text node")
-                        .arg(node.nodeName()));
+    QXmlStreamReader reader(source);
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        switch (token) {
+        case QXmlStreamReader::DTD:
+            if (!reader.dtdSystemId().isEmpty() || !reader.dtdPublicId().isEmpty())
+                throw parseFailure(QStringLiteral("External DTD \"%1\" is not loaded.")
+                                       .arg(reader.dtdSystemId().isEmpty() ? reader.dtdPublicId().toString()
+                                                                           : reader.dtdSystemId().toString()),
+                                   reader.lineNumber(), source);
+            for (const QXmlStreamEntityDeclaration &entity : reader.entityDeclarations()) {
+                if (!entity.systemId().isEmpty() || !entity.publicId().isEmpty())
+                    throw parseFailure(QStringLiteral("External entity \"%1\" is not loaded.")
+                                           .arg(entity.name().toString()),
+                                       reader.lineNumber(), source);
+            }
+            break;
+        case QXmlStreamReader::EntityReference:
+            throw parseFailure(QStringLiteral("Entity \"%1\" cannot be resolved.").arg(reader.name().toString()),
+                               reader.lineNumber(), source);
+        case QXmlStreamReader::StartElement:
+            if (collecting && depth == 3)
+                addChild(false);
+            if (depth == 0)
+                rootSeen = true;
+            if (depth == 1 && settings == Settings::NotSeen) {
+                settings = Settings::Element;
+                inSettings = true;
+            }
+            if (depth == 2 && inSettings && !found
+                && nameMatches(reader.qualifiedName().toString(), key)) {
+                found = collecting = true;
+                foundName = reader.qualifiedName().toString();
+            }
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            if (collecting && depth == 2)
+                collecting = false;
+            if (depth == 1)
+                inSettings = false;
+            break;
+        case QXmlStreamReader::Characters:
+            if (collecting && depth == 3 && lastWasText && !reader.isCDATA()) {
+                text += reader.text(); // adjacent pieces of text (entities) make one node
+                break;
+            }
+            // Text of XML white space alone takes no place; CDATA always does.
+            if (reader.isWhitespace() && !reader.isCDATA())
+                break;
+            if (depth == 1 && settings == Settings::NotSeen)
+                settings = Settings::OtherNode;
+            if (collecting && depth == 3) {
+                addChild(true);
+                text = reader.text().toString();
+                lastWasText = !reader.isCDATA();
+            }
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+            if (depth == 1 && settings == Settings::NotSeen)
+                settings = Settings::OtherNode;
+            if (collecting && depth == 3)
+                addChild(false);
+            break;
+        default:
+            break;
+        }
     }
-    return {};
+    if (reader.hasError())
+        throw parseFailure(reader.errorString(), reader.lineNumber(), source);
+    if (!rootSeen)
+        throw parseFailure(QStringLiteral("The document has no root element."), reader.lineNumber(), source);
+
+    if (settings == Settings::NotSeen)
+        throw Error(QStringLiteral("List index out of bounds (0)"));
+    if (settings == Settings::OtherNode || !found || childNodes == 0)
+        return {};
+    if (childNodes == 1 && singleText)
+        return text;
+    throw Error(QStringLiteral("Element \"%1\" does not contain a single text node").arg(foundName));
 }
 
 } // namespace config

@@ -50,6 +50,12 @@ void TestConfigFile::readsSettingsByTheRules_data()
     QTest::newRow("absent key is empty, no warning") << wrap("<appName>A</appName>") << "" << "";
     QTest::newRow("blanks kept") << wrap("<url>  a b \t</url>") << "  a b \t" << "";
     QTest::newRow("CDATA") << wrap("<url><![CDATA[a<b&c]]></url>") << "a<b&c" << "";
+    QTest::newRow("ideographic space is text") << wrap("<url>\xe3\x80\x80</url>") << u8"\u3000" << "";
+    QTest::newRow("XML white space alone is no text") << wrap("<url> \n\t</url>") << "" << "";
+    QTest::newRow("CDATA between blanks") << wrap("<url> <![CDATA[x]]>\n</url>") << "x" << "";
+    QTest::newRow("text and CDATA")
+        << wrap("<url>a<![CDATA[b]]></url>") << ""
+        << UrlPrefix + "Element \"url\" does not contain a single text node";
     QTest::newRow("entity text") << wrap("<url>a&amp;b&#x4E2D;</url>") << u8"a&b中" << "";
     QTest::newRow("duplicate: first counts") << wrap("<url>one</url><url>two</url>") << "one" << "";
     QTest::newRow("other case not found") << wrap("<URL>x</URL><Url>y</Url>") << "" << "";

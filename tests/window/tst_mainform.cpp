@@ -1,0 +1,285 @@
+#include "GuiTestSupport.h"
+#include "HttpCaptureServer.h"
+#include "WarningRecorder.h"
+#include "window/StatusBar.h"
+#include "window/UnitWeb.h"
+#include "window/WindowRules.h"
+
+#include <QDesktopServices>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QWindow>
+#include <memory>
+
+// Receives the addresses handed to the desktop's default browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void loadsTheStartPageWithTheUserAgent();
+    void mainCaptionFollowsAppName_data();
+    void mainCaptionFollowsAppName();
+    void pageDialogsCarryTheConfiguredTitle();
+    void f5NeverReachesThePage();
+    void popUpsOpenInShellWindows_data();
+    void popUpsOpenInShellWindows();
+    void closeRequestHidesPopUpAndEndsMain();
+    void aboutOpensTheConfiguredAddress();
+    void unloadableStartAddressStillOpensTheWindow_data();
+    void unloadableStartAddressStillOpensTheWindow();
+
+private:
+    TMainForm *openMain();
+    bool waitForTitle(QWebEngineView *view, const QString &title)
+    {
+        return QTest::qWaitFor([&] { return view->title() == title; }, 15000);
+    }
+
+    std::unique_ptr<HttpCaptureServer> m_server;
+    std::unique_ptr<TMainForm> m_main;
+    std::unique_ptr<WarningRecorder> m_warnings;
+};
+
+void TestMainForm::init()
+{
+    m_server = std::make_unique<HttpCaptureServer>();
+    m_warnings = std::make_unique<WarningRecorder>();
+    writeAppConfig({{"appName", "Orders"},
+                    {"url", m_server->urlString("/start")},
+                    {"dialogBoxTitle", "Orders dialog"},
+                    {"appURL", "https://example.invalid/about"},
+                    {"customerNumber", "C-1"}});
+}
+
+void TestMainForm::cleanup()
+{
+    m_main.reset();
+    m_warnings.reset();
+    m_server.reset();
+}
+
+TMainForm *TestMainForm::openMain()
+{
+    m_main = std::make_unique<TMainForm>();
+    m_main->showMaximized();
+    return m_main.get();
+}
+
+void TestMainForm::loadsTheStartPageWithTheUserAgent()
+{
+    TMainForm *form = openMain();
+    QCOMPARE(MainForm, form);
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    QTest::qWait(300);
+    const auto requests = m_server->requestsFor("/start");
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].method, "GET");
+    QCOMPARE(requests[0].headers.value("user-agent"), window::UserAgent.toLatin1());
+    QCOMPARE(evaluate(form->WebBrowserMain, "navigator.userAgent").toString(), window::UserAgent);
+    QVERIFY(QTest::qWaitFor([&] { return form->windowState() & Qt::WindowMaximized; }, 5000));
+    QVERIFY(m_warnings->warnings().isEmpty());
+}
+
+void TestMainForm::mainCaptionFollowsAppName_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("appName");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("name") << true << "Orders" << "Orders";
+    QTest::newRow("blanks only") << true << "   " << "Quorvane";
+    QTest::newRow("blanks around a word") << true << " Orders  " << " Orders  ";
+    QTest::newRow("ideographic space") << true << QString(QChar(0x3000)) << QString(QChar(0x3000));
+    QTest::newRow("missing element") << false << "" << "Quorvane";
+}
+
+void TestMainForm::mainCaptionFollowsAppName()
+{
+    QFETCH(bool, present);
+    QFETCH(QString, appName);
+    QFETCH(QString, caption);
+    QList<QPair<QString, QString>> settings{{"url", m_server->urlString("/start")}};
+    if (present)
+        settings.append({"appName", appName});
+    writeAppConfig(settings);
+    TMainForm *form = openMain();
+    QCOMPARE(form->windowTitle(), caption);
+    QVERIFY(m_warnings->warnings().isEmpty());
+}
+
+void TestMainForm::pageDialogsCarryTheConfiguredTitle()
+{
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    DialogCatcher catcher;
+    form->WebBrowserMain->page()->runJavaScript("alert('hello'); window.answer = confirm('sure?');");
+    QVERIFY(catcher.waitForDialogs(2));
+    QCOMPARE(catcher.seen[0].title, "Orders dialog");
+    QCOMPARE(catcher.seen[0].text, "hello");
+    QCOMPARE(catcher.seen[1].title, "Orders dialog");
+    QCOMPARE(catcher.seen[1].text, "sure?");
+}
+
+void TestMainForm::f5NeverReachesThePage()
+{
+    m_server->setPage("/start", "<html><head><title>/start</title></head><body><script>"
+                                "window.keys = [];"
+                                "addEventListener('keydown', e => ['Shift', 'Control', 'Alt', 'Meta'].includes(e.key) || keys.push((e.altKey ? 'Alt+' : '') + (e.ctrlKey ? 'Ctrl+' : '') + (e.shiftKey ? 'Shift+' : '') + e.key));"
+                                "</script></body></html>");
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QWidget *target = form->WebBrowserMain->focusProxy();
+    QVERIFY(target);
+    target->setFocus();
+    // Wait until key presses reach the page at all.
+    QVERIFY(QTest::qWaitFor([&] {
+        QTest::keyClick(target, Qt::Key_A);
+        return evaluate(form->WebBrowserMain, "keys.length").toInt() > 0;
+    }, 10000));
+    form->WebBrowserMain->page()->runJavaScript("keys.length = 0");
+    QTest::keyClick(target, Qt::Key_F5);
+    QTest::keyClick(target, Qt::Key_F5, Qt::ShiftModifier);
+    QTest::keyClick(target, Qt::Key_F5, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(target, Qt::Key_F5, Qt::AltModifier);
+    QTest::keyClick(target, Qt::Key_X);
+    QTest::qWait(1000);
+    const QStringList keys = evaluate(form->WebBrowserMain, "keys").toStringList();
+    QCOMPARE(keys.join(","), "Ctrl+Shift+N,Alt+F5,x");
+    QCOMPARE(m_server->requestsFor("/start").size(), 1); // nothing reloaded
+}
+
+void TestMainForm::popUpsOpenInShellWindows_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("window.open") << "window.open('/popup')";
+    QTest::newRow("target=_blank")
+        << "const a = document.createElement('a'); a.href = '/popup'; a.target = '_blank';"
+           "document.body.appendChild(a); a.click();";
+}
+
+void TestMainForm::popUpsOpenInShellWindows()
+{
+    QFETCH(QString, opener);
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    const int menuItems = form->systemMenu()->actions().size();
+    form->WebBrowserMain->page()->runJavaScript(opener);
+
+    TMainForm *popup = nullptr;
+    QVERIFY(QTest::qWaitFor([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *candidate = qobject_cast<TMainForm *>(widget);
+            if (candidate && candidate != form && candidate->isVisible())
+                popup = candidate;
+        }
+        return popup != nullptr;
+    }, 10000));
+    QVERIFY(waitForTitle(popup->WebBrowserMain, "/popup"));
+    QCOMPARE(popup->parentWidget(), form); // owned by the main window
+    QVERIFY(popup->isWindow());
+    QVERIFY(QTest::qWaitFor([&] { return popup->windowState() & Qt::WindowMaximized; }, 5000));
+    QCOMPARE(popup->windowTitle(), QString());
+    QCOMPARE(form->windowTitle(), "Orders");
+    QCOMPARE(form->systemMenu()->actions().size(), menuItems); // nothing added to the main menu
+    QCOMPARE(popup->systemMenu()->actions().size(), menuItems);
+    QCOMPARE(popup->WebBrowserMain->dialogCaption(), "Orders dialog");
+    const auto requests = m_server->requestsFor("/popup");
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].headers.value("user-agent"), window::UserAgent.toLatin1());
+}
+
+void TestMainForm::closeRequestHidesPopUpAndEndsMain()
+{
+    TMainForm *form = openMain();
+    QSignalSpy closed(form, &TMainForm::closed);
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
+    TMainForm *popup = nullptr;
+    QVERIFY(QTest::qWaitFor([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *candidate = qobject_cast<TMainForm *>(widget); candidate && candidate != form)
+                popup = candidate;
+        }
+        return popup && popup->WebBrowserMain->title() == "/popup";
+    }, 10000));
+    QPointer<TMainForm> popupAlive(popup);
+    popup->WebBrowserMain->page()->runJavaScript("window.close()");
+    QVERIFY(QTest::qWaitFor([&] { return !popup->isVisible(); }, 5000));
+    QVERIFY(popupAlive); // hidden, not destroyed
+    QCOMPARE(closed.size(), 0);
+
+    // The main page may close its window even after the user moved on.
+    form->WebBrowserMain->load(QUrl(m_server->urlString("/second")));
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/second"));
+    form->WebBrowserMain->page()->runJavaScript("window.close()");
+    QVERIFY(closed.wait(5000));
+    QVERIFY(!form->isVisible());
+}
+
+void TestMainForm::aboutOpensTheConfiguredAddress()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    TMainForm *form = openMain();
+    const QList<QAction *> actions = form->systemMenu()->actions();
+    QCOMPARE(actions.size(), 2);
+    QVERIFY(actions[0]->isSeparator());
+    QCOMPARE(actions[1]->text(), u8"关于...(&A)");
+    QCOMPARE(actions[1]->data().toInt(), 200);
+    actions[1]->trigger();
+    QCOMPARE(catcher.opened, (QList<QUrl>{QUrl("https://example.invalid/about")}));
+    form->SystemMenuCommand(0xF060); // any other command: nothing opened
+    QCOMPARE(catcher.opened.size(), 1);
+    QDesktopServices::unsetUrlHandler("https");
+}
+
+void TestMainForm::unloadableStartAddressStillOpensTheWindow_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("errorText");
+    QTest::newRow("nobody listens") << "http://127.0.0.1:9/start" << "";
+    QTest::newRow("empty address") << "" << "The address \"\" cannot be opened.";
+}
+
+void TestMainForm::unloadableStartAddressStillOpensTheWindow()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, errorText);
+    writeAppConfig({{"url", url}, {"appName", "Orders"}});
+    DialogCatcher catcher;
+    TMainForm *form = openMain();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    if (errorText.isEmpty()) {
+        QSignalSpy finished(form->WebBrowserMain, &QWebEngineView::loadFinished);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(form->windowTitle(), "Orders");
+        QVERIFY(catcher.seen.isEmpty());
+    } else {
+        // The failed navigation ends creation: the error box, no caption, no About.
+        QCOMPARE(catcher.seen.size(), 1);
+        QCOMPARE(catcher.seen[0].text, errorText);
+        QCOMPARE(catcher.seen[0].icon, QMessageBox::Critical);
+        QCOMPARE(catcher.seen[0].title, "tst_mainform");
+        QCOMPARE(form->windowTitle(), QString());
+        QVERIFY(!form->systemMenu());
+    }
+    QVERIFY(form->isVisible());
+}
+
+APPSHELL_GUI_TEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

@@ -1,0 +1,125 @@
+#include "window/WindowRules.h"
+
+#include <QtTest>
+
+using namespace window;
+
+class TestWindowRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mainCaption_data()
+    {
+        QTest::addColumn<QString>("appName");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("a name") << "Orders" << "Orders";
+        QTest::newRow("blanks around a word are kept") << "  Orders " << "  Orders ";
+        QTest::newRow("blanks only") << "   " << "Quorvane";
+        QTest::newRow("control characters only") << QString("\t\r\n\x01 ") << "Quorvane";
+        QTest::newRow("empty") << "" << "Quorvane";
+        QTest::newRow("ideographic space is not blank") << QString(QChar(0x3000)) << QString(QChar(0x3000));
+        QTest::newRow("no-break space is not blank") << QString(QChar(0xA0)) << QString(QChar(0xA0));
+    }
+    void mainCaption()
+    {
+        QFETCH(QString, appName);
+        QFETCH(QString, caption);
+        QCOMPARE(mainWindowCaption(appName), caption);
+    }
+
+    void droppedKeys_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("dropped");
+        const int press = QEvent::KeyPress, release = QEvent::KeyRelease, override = QEvent::ShortcutOverride;
+        QTest::newRow("F5") << press << int(Qt::Key_F5) << 0 << true;
+        QTest::newRow("Shift+F5") << press << int(Qt::Key_F5) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("Ctrl+F5") << press << int(Qt::Key_F5) << int(Qt::ControlModifier) << true;
+        QTest::newRow("Ctrl+Shift+F5") << press << int(Qt::Key_F5) << int(Qt::ControlModifier | Qt::ShiftModifier) << true;
+        QTest::newRow("F5 shortcut override") << override << int(Qt::Key_F5) << 0 << true;
+        QTest::newRow("Alt+F5 passes") << press << int(Qt::Key_F5) << int(Qt::AltModifier) << false;
+        QTest::newRow("F5 key-up passes") << release << int(Qt::Key_F5) << 0 << false;
+        QTest::newRow("keypad flag ignored") << press << int(Qt::Key_F5) << int(Qt::KeypadModifier) << true;
+        QTest::newRow("Ctrl+N") << press << int(Qt::Key_N) << int(Qt::ControlModifier) << true;
+        QTest::newRow("Ctrl+Shift+N passes") << press << int(Qt::Key_N) << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("Ctrl+Alt+N passes") << press << int(Qt::Key_N) << int(Qt::ControlModifier | Qt::AltModifier) << false;
+        QTest::newRow("N passes") << press << int(Qt::Key_N) << 0 << false;
+        QTest::newRow("F4 passes") << press << int(Qt::Key_F4) << 0 << false;
+        QTest::newRow("Ctrl+R passes") << press << int(Qt::Key_R) << int(Qt::ControlModifier) << false;
+    }
+    void droppedKeys()
+    {
+        QFETCH(int, type);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, dropped);
+        QCOMPARE(isDroppedKey(QEvent::Type(type), key, Qt::KeyboardModifiers(modifiers)), dropped);
+    }
+
+    void panelWidths_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("outerWidth");
+        QTest::addColumn<int>("after");
+        QTest::newRow("1280") << 1000 << 1280 << 830;
+        QTest::newRow("601: 151 > 150") << 1000 << 601 << 151;
+        QTest::newRow("600: unchanged") << 1000 << 600 << 1000;
+        QTest::newRow("narrow keeps an earlier width") << 830 << 300 << 830;
+        QTest::newRow("wide") << 830 << 1920 << 1470;
+    }
+    void panelWidths()
+    {
+        QFETCH(int, before);
+        QFETCH(int, outerWidth);
+        QFETCH(int, after);
+        const PanelWidths widths = resizedPanelWidths(PanelWidths{before, 20, 40}, outerWidth);
+        QCOMPARE(widths, (PanelWidths{after, 150, 300}));
+    }
+
+    void stateTexts_data()
+    {
+        QTest::addColumn<int>("readyState");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("uninitialised") << 0 << "Quorvane";
+        QTest::newRow("loading") << 1 << u8"正在请求网络资源...";
+        QTest::newRow("loaded") << 2 << u8"正在加载网络资源...";
+        QTest::newRow("interactive") << 3 << u8"正在加载网络资源...";
+        QTest::newRow("complete") << 4 << "Quorvane";
+        QTest::newRow("unknown keeps") << 5 << "current";
+        QTest::newRow("negative keeps") << -1 << "current";
+    }
+    void stateTexts()
+    {
+        QFETCH(int, readyState);
+        QFETCH(QString, text);
+        QCOMPARE(stateText(readyState, "current"), text);
+    }
+
+    void headerLines()
+    {
+        const QString text = QString::fromLatin1("Content-Type: application/x-www-form-urlencoded\n\r\0", 50);
+        const auto fields = headerFields(text);
+        QCOMPARE(fields.size(), 1);
+        QCOMPARE(fields[0].first, "Content-Type");
+        QCOMPARE(fields[0].second, "application/x-www-form-urlencoded");
+        QCOMPARE(headerFields("A: 1\r\nnocolon\r\n: empty\r\nB:2").size(), 2);
+    }
+
+    void formFieldsDecode()
+    {
+        const auto fields = formFields("MacCode=00%2D1A&Flag=ab+c&CustomerNumber=a&b=c&e=%E9&bare");
+        QCOMPARE(fields.size(), 6);
+        QCOMPARE(fields[0], (QPair<QString, QString>("MacCode", "00-1A")));
+        QCOMPARE(fields[1], (QPair<QString, QString>("Flag", "ab c")));
+        QCOMPARE(fields[2], (QPair<QString, QString>("CustomerNumber", "a")));
+        QCOMPARE(fields[3], (QPair<QString, QString>("b", "c")));
+        QCOMPARE(fields[4], (QPair<QString, QString>("e", QString(QChar(0xE9)))));
+        QCOMPARE(fields[5], (QPair<QString, QString>("bare", "")));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestWindowRules)
+#include "tst_windowrules.moc"
