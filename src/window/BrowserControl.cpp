@@ -87,8 +87,15 @@ const char FramePostScript[] = R"JS(
   if (!target && frameAddress) {
     const element = frameElementAt(document, frameAddress);
     if (element) {
-      if (!element.name) element.name = "appshell-frame-" + Math.random().toString(36).slice(2);
-      target = element.name;
+      // The frame's own name counts, not the attribute; a frame still on its
+      // first, empty document belongs to this page and can be named from here.
+      let name = element.name;
+      try {
+        if (!element.contentWindow.name)
+          element.contentWindow.name = name || "appshell-frame-" + Math.random().toString(36).slice(2);
+        name = element.contentWindow.name;
+      } catch (e) { /* another origin: its name stays as it is */ }
+      target = name;
     }
   }
   if (!target || !holdsFrame(window, target)) return false;

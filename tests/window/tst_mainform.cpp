@@ -149,7 +149,7 @@ void TestMainForm::f5NeverReachesThePage()
         QTest::keyClick(target, Qt::Key_A);
         return evaluate(form->WebBrowserMain, "keys.length").toInt() > 0;
     }, 10000));
-    form->WebBrowserMain->page()->runJavaScript("keys.length = 0");
+    evaluate(form->WebBrowserMain, "keys.length = 0");
     QTest::keyClick(target, Qt::Key_F5);
     QTest::keyClick(target, Qt::Key_F5, Qt::ShiftModifier);
     QTest::keyClick(target, Qt::Key_F5, Qt::ControlModifier);
