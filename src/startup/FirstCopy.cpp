@@ -2,6 +2,8 @@
 // window. Lives in the window library so that a second start, which only
 // hands over, never loads the browser engine.
 
+#include "startup/FirstCopy.h"
+
 #include "config/ConfigFile.h"
 #include "platform/MessageBoxes.h"
 #include "platform/WarningBox.h"
@@ -33,6 +35,11 @@ void handleRequest(startup::Request request)
 
 } // namespace
 
+void startup::showStartupRefusal()
+{
+    platform::showSystemErrorBox(RefusalText, RefusalCaption);
+}
+
 extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLockFile *election)
 {
     // The engine's own start-up comes before the application object.
@@ -46,8 +53,7 @@ extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLoc
     if (!QFile::exists(config::configFilePath())) {
         if (election)
             election->unlock();
-        platform::showSystemErrorBox(QStringLiteral("程序初始化失败，无法加载配置文件. "),
-                                     QStringLiteral("错误提示"));
+        startup::showStartupRefusal();
         return 0;
     }
 

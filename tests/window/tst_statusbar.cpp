@@ -1,0 +1,159 @@
+#include "GuiTestSupport.h"
+#include "HttpCaptureServer.h"
+#include "WarningRecorder.h"
+#include "platform/MessageBoxes.h"
+#include "window/StatusBar.h"
+#include "window/UnitWeb.h"
+#include "window/WindowRules.h"
+
+#include <QDir>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSignalSpy>
+#include <memory>
+
+class TestStatusBar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void panelsFollowTheWindowWidth();
+    void progressBarSitsInItsPanelWhileLoading();
+    void stateTextFollowsTheLoad();
+    void negativeMaximumIsRefused();
+
+private:
+    TMainForm *openMain();
+    bool resizeOuterWidth(TMainForm *form, int outerWidth)
+    {
+        form->resize(outerWidth - (form->frameGeometry().width() - form->width()), 500);
+        return QTest::qWaitFor([&] { return form->frameGeometry().width() == outerWidth; }, 5000);
+    }
+
+    std::unique_ptr<HttpCaptureServer> m_server;
+    std::unique_ptr<TMainForm> m_main;
+    std::unique_ptr<WarningRecorder> m_warnings;
+};
+
+void TestStatusBar::init()
+{
+    m_server = std::make_unique<HttpCaptureServer>();
+    m_warnings = std::make_unique<WarningRecorder>();
+    writeAppConfig({{"url", m_server->urlString("/start")}});
+}
+
+void TestStatusBar::cleanup()
+{
+    m_main.reset();
+    m_warnings.reset();
+    m_server.reset();
+}
+
+TMainForm *TestStatusBar::openMain()
+{
+    m_main = std::make_unique<TMainForm>();
+    m_main->showMaximized();
+    return m_main.get();
+}
+
+void TestStatusBar::panelsFollowTheWindowWidth()
+{
+    TMainForm *form = openMain();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    StatusBar *bar = form->StatusBarMain;
+    QCOMPARE(bar->height(), 19);
+    QCOMPARE(bar->panelText(0), "Quorvane");
+    QVERIFY(bar->panelText(2).contains("Quorvane"));
+
+    form->showNormal();
+    QVERIFY(resizeOuterWidth(form, 1280));
+    QCOMPARE(bar->panelWidths(), (window::PanelWidths{830, 150, 300}));
+    QCOMPARE(bar->panelRect(1), QRect(830, 0, 150, 19));
+    QCOMPARE(bar->panelRect(2).left(), 980);
+    QCOMPARE(bar->panelRect(2).right(), bar->width() - 1); // the last panel reaches the edge
+
+    QVERIFY(resizeOuterWidth(form, 600));
+    QCOMPARE(bar->panelWidths().state, 830); // 600 - 450 is not above 150: unchanged
+    QCOMPARE(bar->panelRect(2).width(), 0); // pushed past the edge by the panels before it
+}
+
+void TestStatusBar::progressBarSitsInItsPanelWhileLoading()
+{
+    HttpCaptureServer::Response slow;
+    slow.body = "<html><head><title>/slow</title></head><body>" + QByteArray(4000, 'x') + "</body></html>";
+    slow.bodyDelayMs = 1500;
+    m_server->setPage("/slow", slow);
+
+    TMainForm *form = openMain();
+    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return form->ProgressBar->parentWidget() == form->StatusBarMain; }, 5000));
+    QCOMPARE(form->ProgressBar->geometry(), form->StatusBarMain->panelRect(1));
+    QCOMPARE(form->ProgressBarRect, form->StatusBarMain->panelRect(1));
+    QVERIFY(QTest::qWaitFor([&] { return !form->ProgressBar->isVisible(); }, 5000)); // load complete
+
+    form->WebBrowserMain->load(QUrl(m_server->urlString("/slow")));
+    QVERIFY(QTest::qWaitFor([&] { return form->ProgressBar->isVisible(); }, 5000));
+    if (const QString dir = qEnvironmentVariable("APPSHELL_SCREENSHOTS"); !dir.isEmpty()) {
+        QTest::qWait(500);
+        form->screen()->grabWindow(0).save(QDir(dir).filePath("status-bar-mid-load.png"));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/slow"; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return !form->ProgressBar->isVisible(); }, 5000));
+    QCOMPARE(form->ProgressBar->geometry(), form->StatusBarMain->panelRect(1));
+
+    form->WebBrowserMain->load(QUrl(m_server->urlString("/slow")));
+    QVERIFY(QTest::qWaitFor([&] { return form->ProgressBar->isVisible(); }, 5000)); // again
+}
+
+void TestStatusBar::stateTextFollowsTheLoad()
+{
+    HttpCaptureServer::Response held;
+    held.body = "<html><head><title>/held</title></head><body>" + QByteArray(4000, 'x') + "</body></html>";
+    held.firstByteDelayMs = 1200;
+    held.bodyDelayMs = 1200;
+    m_server->setPage("/held", held);
+
+    TMainForm *form = openMain();
+    QSignalSpy finished(form->WebBrowserMain, &QWebEngineView::loadFinished);
+    QVERIFY(finished.wait(15000)); // the engine merges a load into one still running
+    QCOMPARE(form->StatusBarMain->panelText(0), "Quorvane");
+
+    QStringList seen;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, [&] {
+        const QString text = form->StatusBarMain->panelText(0);
+        if (seen.isEmpty() || seen.last() != text)
+            seen.append(text);
+    });
+    watcher.start(5);
+    form->WebBrowserMain->load(QUrl(m_server->urlString("/held")));
+    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/held"; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return seen.last() == "Quorvane" && seen.size() > 2; }, 5000));
+    watcher.stop();
+    const qsizetype requesting = seen.indexOf(u8"正在请求网络资源...");
+    const qsizetype loading = seen.indexOf(u8"正在加载网络资源...");
+    QVERIFY2(requesting >= 0 && loading > requesting, qPrintable(seen.join(" | ")));
+    QCOMPARE(seen.last(), "Quorvane");
+}
+
+void TestStatusBar::negativeMaximumIsRefused()
+{
+    TMainForm *form = openMain();
+    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    QTest::qWait(300);
+    const QString before = form->StatusBarMain->panelText(0);
+    const int maximum = form->ProgressBar->maximum();
+    DialogCatcher catcher;
+    platform::guarded([&] { form->WebBrowserMainProgressChange(5, -1); });
+    QCOMPARE(catcher.seen.size(), 1);
+    QCOMPARE(catcher.seen[0].text, "QProgressBar property out of range.");
+    QCOMPARE(catcher.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(form->ProgressBar->maximum(), maximum);
+    QCOMPARE(form->StatusBarMain->panelText(0), before);
+}
+
+APPSHELL_GUI_TEST_MAIN(TestStatusBar)
+#include "tst_statusbar.moc"
