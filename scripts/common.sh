@@ -5,6 +5,7 @@ APPSHELL_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev libgl-dev
   xvfb xauth openbox x11-utils xdotool
+  python3 imagemagick dpkg-dev file
 )
 
 as_root() {

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the shell on the bundled demo web
+# application. With a display it opens the shell for you; without one it runs
+# the shell on a virtual display, lets the demo log in once, and saves a
+# screenshot.
+set -euo pipefail
+APPSHELL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$APPSHELL_ROOT/scripts/common.sh"
+
+BUILD_DIR="$APPSHELL_ROOT/build"
+install_packages "${APPSHELL_PACKAGES[@]}"
+configure_and_build "$BUILD_DIR"
+engine_environment
+
+DEMO_LOG="$(mktemp)"
+python3 "$APPSHELL_ROOT/demo/server.py" --port 0 >"$DEMO_LOG" 2>&1 &
+DEMO_PID=$!
+SHELL_PID=""
+cleanup() {
+  [ -n "$SHELL_PID" ] && kill "$SHELL_PID" 2>/dev/null || true
+  kill "$DEMO_PID" 2>/dev/null || true
+  stop_display
+  rm -f "$DEMO_LOG"
+}
+trap cleanup EXIT
+
+for _ in $(seq 100); do
+  grep -q "demo web application on" "$DEMO_LOG" && break
+  sleep 0.1
+done
+DEMO_URL="$(grep -o 'http://127.0.0.1:[0-9]*/' "$DEMO_LOG" | head -1)"
+[ -n "$DEMO_URL" ] || { echo "The demo web application did not start:"; cat "$DEMO_LOG"; exit 1; }
+
+write_config() {
+  cat >"$BUILD_DIR/bin/app.config" <<CONFIG
+<?xml version="1.0" encoding="utf-8"?>
+<configuration>
+  <appSettings>
+    <appName>appshell demo</appName>
+    <url>$1</url>
+    <dialogBoxTitle>appshell demo</dialogBoxTitle>
+    <appURL>$DEMO_URL</appURL>
+    <customerNumber>DEMO-0001</customerNumber>
+  </appSettings>
+</configuration>
+CONFIG
+}
+
+if [ -n "${DISPLAY:-}" ] && [ "${CI:-}" != "true" ]; then
+  write_config "$DEMO_URL"
+  echo "Demo web application: $DEMO_URL (stops when the shell ends)"
+  "$BUILD_DIR/bin/appshell"
+  exit 0
+fi
+
+# No display: a virtual one, a private instance channel, one automatic login.
+write_config "${DEMO_URL}?auto=1"
+start_display
+XDG_RUNTIME_DIR="$(mktemp -d)"
+chmod 700 "$XDG_RUNTIME_DIR"
+export XDG_RUNTIME_DIR
+"$BUILD_DIR/bin/appshell" &
+SHELL_PID=$!
+for _ in $(seq 600); do
+  grep -q "flag verified" "$DEMO_LOG" && break
+  sleep 0.1
+done
+sleep 2
+SCREENSHOT="$BUILD_DIR/demo-screenshot.png"
+import -window root "$SCREENSHOT"
+grep "login:" "$DEMO_LOG" || true
+if grep -q "flag verified" "$DEMO_LOG"; then
+  echo "The demo login was verified. Screenshot: $SCREENSHOT"
+else
+  echo "The demo login did not arrive. Screenshot: $SCREENSHOT"
+  exit 1
+fi
