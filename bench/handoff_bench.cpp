@@ -1,0 +1,54 @@
+// Time from a navigation to the login address until the request reaches a
+// local server: with the hand-off (a POST) and without it (the plain GET).
+#include "GuiTestSupport.h"
+#include "HttpCaptureServer.h"
+#include "WarningRecorder.h"
+#include "window/UnitWeb.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+
+static double measure(TMainForm &form, HttpCaptureServer &server, int round)
+{
+    server.clear();
+    bool finished = false;
+    const auto connection = QObject::connect(form.WebBrowserMain, &QWebEngineView::loadFinished,
+                                             [&](bool) { finished = !server.requestsFor("/login.aspx").isEmpty(); });
+    QElapsedTimer timer;
+    timer.start();
+    form.WebBrowserMain->load(QUrl(server.urlString(QStringLiteral("/login.aspx?round=%1").arg(round))));
+    QTest::qWaitFor([&] { return !server.requestsFor("/login.aspx").isEmpty(); }, 15000);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    QTest::qWaitFor([&] { return finished; }, 15000);
+    QObject::disconnect(connection);
+    return ms;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    const int rounds = argc > 1 ? atoi(argv[1]) : 15;
+    HttpCaptureServer server;
+    WarningRecorder warnings;
+    writeAppConfig({{"url", server.urlString("/start")}, {"customerNumber", "C-1"}});
+    TMainForm form;
+    form.showMaximized();
+    QTest::qWaitFor([&] { return form.WebBrowserMain->title() == "/start"; }, 15000);
+    QTest::qWait(500);
+
+    QList<double> withHandOff, plain;
+    for (int round = 0; round < rounds; ++round) { // alternating
+        TMainForm::setLoginHandOffEnabled(true);
+        withHandOff.append(measure(form, server, round));
+        TMainForm::setLoginHandOffEnabled(false);
+        plain.append(measure(form, server, round));
+    }
+    auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::printf("handoff_ms %.2f\nplain_ms %.2f\n", median(withHandOff), median(plain));
+    return 0;
+}

@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""Runs the benchmarks side by side and prints medians and ratios.
+
+Expects a built tree (build/) and a display; bench/run.sh sees to both.
+"""
+
+import http.server
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build")
+BIN = os.path.join(BUILD, "bin")
+RUNS = int(os.environ.get("BENCH_RUNS", "7"))
+
+BEACON_PAGE = b"""<!DOCTYPE html><html><head><title>bench</title></head><body><h1>bench</h1>
+<script>addEventListener('load', () => fetch('/beacon?' + Date.now()));</script></body></html>"""
+
+
+class Beacon:
+    """A local page that reports when it has loaded."""
+
+    def __init__(self):
+        self.arrived = threading.Event()
+        beacon = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                if self.path.startswith("/beacon"):
+                    beacon.arrived.set()
+                body = BEACON_PAGE if self.path == "/" else b""
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = f"http://127.0.0.1:{self.server.server_port}/"
+
+
+def process_tree(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(parent, []).append(int(entry))
+            except (OSError, IndexError, ValueError):
+                pass
+    tree, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        tree.append(current)
+        todo.extend(children.get(current, []))
+    return tree
+
+
+def pss_mb(pid):
+    total = 0
+    for member in process_tree(pid):
+        try:
+            with open(f"/proc/{member}/smaps_rollup") as rollup:
+                for line in rollup:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total / 1024
+
+
+def start_to_loaded(command, beacon, env):
+    beacon.arrived.clear()
+    started = time.monotonic()
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+    if not beacon.arrived.wait(60):
+        os.killpg(process.pid, signal.SIGKILL)
+        raise RuntimeError(f"no load beacon from {command[0]}")
+    seconds = time.monotonic() - started
+    time.sleep(1.5)  # let the page settle before measuring memory
+    memory = pss_mb(process.pid)
+    os.killpg(process.pid, signal.SIGTERM)
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+    return seconds, memory
+
+
+def shell_folder(url):
+    folder = tempfile.mkdtemp(prefix="appshell-bench-")
+    shutil.copy2(os.path.join(BIN, "appshell"), folder)
+    os.symlink(os.path.join(BIN, "libappshell-gui.so"), os.path.join(folder, "libappshell-gui.so"))
+    with open(os.path.join(folder, "app.config"), "w") as config:
+        config.write(f"<configuration><appSettings><url>{url}</url><appName>bench</appName>"
+                     "</appSettings></configuration>")
+    runtime = os.path.join(folder, "runtime")
+    os.mkdir(runtime, 0o700)
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+    return folder, env
+
+
+def timed(command, env):
+    started = time.monotonic()
+    subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    return time.monotonic() - started
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def main():
+    beacon = Beacon()
+    folder, shell_env = shell_folder(beacon.url)
+    chromium = shutil.which("chromium")
+    chromium_data = tempfile.mkdtemp(prefix="appshell-bench-chromium-")
+    chromium_command = [chromium, f"--app={beacon.url}", f"--user-data-dir={chromium_data}", "--no-first-run",
+                        "--disable-gpu", "--disable-background-networking", "--disable-component-update",
+                        "--disable-sync", "--start-maximized"]
+    if os.geteuid() == 0:
+        chromium_command.append("--no-sandbox")
+
+    variants = {
+        "appshell": ([os.path.join(folder, "appshell")], shell_env),
+        "bare view": ([os.path.join(BUILD, "bench", "bench_bare_view"), beacon.url], dict(os.environ)),
+    }
+    if chromium:
+        variants["chromium app"] = (chromium_command, dict(os.environ))
+    loaded = {name: [] for name in variants}
+    memory = {name: [] for name in variants}
+    for _ in range(RUNS):  # alternating
+        for name, (command, env) in variants.items():
+            seconds, megabytes = start_to_loaded(command, beacon, env)
+            loaded[name].append(seconds)
+            memory[name].append(megabytes)
+
+    # Hand-over: a second start while a copy runs, against the floor.
+    running = subprocess.Popen([os.path.join(folder, "appshell")], env=shell_env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
+    beacon.arrived.clear()
+    beacon.arrived.wait(60)
+    socket_path = os.path.join(shell_env["XDG_RUNTIME_DIR"], "{CAF49BBB-AF40-4FDE-8757-51D5AEB5BBBF}")
+    handover, floor = [], []
+    for _ in range(RUNS * 3):
+        handover.append(timed([os.path.join(folder, "appshell")], shell_env))
+        floor.append(timed([os.path.join(BUILD, "bench", "bench_floor_connect"), socket_path], shell_env))
+    os.killpg(running.pid, signal.SIGTERM)
+    running.wait(10)
+
+    handoff = dict(line.split() for line in subprocess.run(
+        [os.path.join(BUILD, "bench", "bench_handoff"), str(RUNS * 2)], capture_output=True, text=True,
+        check=True).stdout.split("\n") if line)
+    config = dict(line.split() for line in subprocess.run(
+        [os.path.join(BUILD, "bench", "bench_config")], capture_output=True, text=True,
+        check=True).stdout.split("\n") if line)
+
+    rows = []
+    base = median(loaded["bare view"])
+    for name in variants:
+        rows.append((f"start -> loaded, {name} (s)", median(loaded[name]), median(loaded[name]) / base, ""))
+    rows[0] = rows[0][:3] + ("<= 1.10 x bare view",)
+    base_memory = median(memory["bare view"])
+    for index, name in enumerate(variants):
+        rows.append((f"PSS once loaded, {name} (MB)", median(memory[name]), median(memory[name]) / base_memory,
+                     "<= 1.10 x bare view" if index == 0 else ""))
+    rows.append(("second start hand-over (ms)", median(handover) * 1000, median(handover) / median(floor),
+                 "<= 2 x floor"))
+    rows.append(("floor: Core+Network connect (ms)", median(floor) * 1000, 1.0, ""))
+    handoff_ms, plain_ms = float(handoff["handoff_ms"]), float(handoff["plain_ms"])
+    rows.append(("login hand-off to POST on the wire (ms)", handoff_ms, handoff_ms / plain_ms,
+                 f"<= plain + 10 ms (+{handoff_ms - plain_ms:.1f})"))
+    rows.append(("plain navigation to GET on the wire (ms)", plain_ms, 1.0, ""))
+    rows.append(("settings read, 1 KB (us)", float(config["config_read_us_1KB"]), None, "<= 100 us"))
+    rows.append(("settings read, 1 MB (us)", float(config["config_read_us_1MB"]), None, ""))
+
+    print(f"{RUNS} alternating runs, medians; ratio against the baseline of each group")
+    print(f"| {'figure':<42} | {'median':>10} | {'ratio':>6} | target |")
+    print(f"|{'-' * 44}|{'-' * 12}|{'-' * 8}|--------|")
+    for label, value, ratio, target in rows:
+        ratio_text = f"{ratio:.2f}" if ratio is not None else ""
+        print(f"| {label:<42} | {value:>10.2f} | {ratio_text:>6} | {target} |")
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.rmtree(chromium_data, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
