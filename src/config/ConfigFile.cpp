@@ -14,6 +14,9 @@ namespace {
 using platform::Error;
 
 const QString CrLf = QStringLiteral("\r\n");
+// Every read parses the whole file on the GUI thread: a settings file is a few
+// kilobytes, and one far larger is refused rather than freezing the window.
+constexpr qint64 MaxConfigBytes = 4 * 1024 * 1024;
 constexpr int SourceExcerptLength = 40;
 
 // Reason, line break, "Line: N", line break, the start of that source line.
@@ -71,9 +74,18 @@ QString readSetting(const QString &path, const QString &key)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw parseFailure(file.errorString(), 0, {});
-    const QByteArray source = file.readAll();
+    if (file.size() > MaxConfigBytes)
+        throw parseFailure(QStringLiteral("The file is too large (%1 bytes; a settings file may hold at most %2).")
+                               .arg(file.size())
+                               .arg(MaxConfigBytes),
+                           0, {});
+    const QByteArray source = file.read(MaxConfigBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw parseFailure(file.errorString(), 0, {});
+    if (source.size() > MaxConfigBytes) // a file that grows while read, or a device
+        throw parseFailure(QStringLiteral("The file is too large (a settings file may hold at most %1 bytes).")
+                               .arg(MaxConfigBytes),
+                           0, {});
     file.close();
 
     enum class Settings { NotSeen, Element, OtherNode };

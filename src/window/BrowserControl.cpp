@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUuid>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineProfile>
@@ -230,8 +231,14 @@ private:
 BrowserControl::BrowserControl(BrowserEvents &events, QWidget *parent)
     : QWebEngineView(parent), m_events(events)
 {
+    m_clock.start();
     setPage(new BrowserPage(*this, events));
     setFocusPolicy(Qt::ClickFocus); // not in the window's tab order
+    connect(page(), &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (status != QWebEnginePage::NormalTerminationStatus)
+                    recoverFromRendererLoss();
+            });
     connect(this, &QWebEngineView::loadStarted, this, [this] {
         m_progress = 0;
         m_readyState = ReadyStateLoading;
@@ -297,6 +304,17 @@ void BrowserControl::Navigate2(const QString &address, const BrowserTarget &targ
     argumentList = argumentList.mid(1, argumentList.size() - 2); // [a,b,c,d] -> a,b,c,d
     page()->runJavaScript(QString::fromUtf8(FramePostScript).arg(QString::fromUtf8(argumentList)),
                           QWebEngineScript::ApplicationWorld);
+}
+
+void BrowserControl::recoverFromRendererLoss()
+{
+    const QUrl address = url();
+    if (window::recoverRenderer(m_rendererLosses, m_clock.elapsed()) == window::RendererRecovery::GiveUp) {
+        setHtml(window::rendererLostPage(address));
+        return;
+    }
+    // Never left blank: the page comes back after a pause.
+    QTimer::singleShot(window::RendererRestartDelayMs, this, [this, address] { load(address); });
 }
 
 void BrowserControl::setReadyState(int state)

@@ -78,10 +78,13 @@ public:
 private:
     friend class BrowserPage;
     void setReadyState(int state);
+    void recoverFromRendererLoss();
     void reportProgress();
 
     BrowserEvents &m_events;
     int m_readyState = ReadyStateUninitialized;
     int m_progress = 0;
     QString m_dialogCaption;
+    QElapsedTimer m_clock;
+    QList<qint64> m_rendererLosses;
 };

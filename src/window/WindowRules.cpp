@@ -93,3 +93,26 @@ QString stateText(int readyState, const QString &current)
 }
 
 } // namespace window
+
+namespace window {
+
+RendererRecovery recoverRenderer(QList<qint64> &lossTimesMs, qint64 nowMs)
+{
+    lossTimesMs.removeIf([nowMs](qint64 at) { return nowMs - at >= RendererLossWindowMs; });
+    lossTimesMs.append(nowMs);
+    return lossTimesMs.size() <= MaxRendererRestarts ? RendererRecovery::Reload : RendererRecovery::GiveUp;
+}
+
+QString rendererLostPage(const QUrl &address)
+{
+    const QString target = address.toString(QUrl::FullyEncoded).toHtmlEscaped();
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>页面无法显示</title></head>"
+                          "<body style=\"font-family: sans-serif; margin: 3em;\">"
+                          "<h2>页面无法显示</h2>"
+                          "<p>显示此页面的进程多次意外结束，已停止自动重新加载。</p>"
+                          "<p><a id=\"retry\" href=\"%1\">重试</a></p>"
+                          "</body></html>")
+        .arg(target);
+}
+
+} // namespace window

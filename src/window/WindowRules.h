@@ -61,3 +61,24 @@ PanelWidths resizedPanelWidths(PanelWidths current, int outerWidth);
 QString stateText(int readyState, const QString &current);
 
 } // namespace window
+
+#include <QUrl>
+
+namespace window {
+
+// A page whose renderer died is loaded again after a pause, as long as it has
+// not died too often lately; then the window shows what happened instead.
+inline constexpr int RendererRestartDelayMs = 1000;
+inline constexpr int MaxRendererRestarts = 3;
+inline constexpr qint64 RendererLossWindowMs = 60000;
+
+enum class RendererRecovery { Reload, GiveUp };
+
+// `lossTimesMs` holds the times of recent losses; the new one is added and
+// the ones older than the window are dropped.
+RendererRecovery recoverRenderer(QList<qint64> &lossTimesMs, qint64 nowMs);
+
+// The page shown once the shell gives up: what happened, and a way to try again.
+QString rendererLostPage(const QUrl &address);
+
+} // namespace window

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 class TestConfigFile : public QObject
 {
@@ -19,6 +20,8 @@ private slots:
     void unreadableFileWarnsAndYieldsEmpty();
     void readsBesideTheProgramAnewEachTime();
     void billionLaughsFailsFast();
+    void largeFilesAreReadOrRefused();
+    void unreadableFileWarns();
 
 private:
     QString writeConfig(const QByteArray &content)
@@ -214,6 +217,40 @@ void TestConfigFile::billionLaughsFailsFast()
     QVERIFY2(recorder.warnings().first().startsWith(
                  UrlPrefix + "Entity expands to more characters than the entity expansion limit.\r\nLine: 14\r\n"),
              qPrintable(recorder.warnings().first()));
+}
+
+void TestConfigFile::largeFilesAreReadOrRefused()
+{
+    const auto withFiller = [](qint64 bytes) {
+        QByteArray content = "<configuration><appSettings>\n";
+        const QByteArray line = "<setting>filler filler filler filler filler</setting>\n";
+        content.reserve(bytes + 200);
+        while (content.size() < bytes)
+            content += line;
+        return content + "<url>at the end</url>\n</appSettings></configuration>\n";
+    };
+    WarningRecorder recorder;
+    QCOMPARE(ReadConfigValueFrom(writeConfig(withFiller(1 << 20)), config::UrlKey), "at the end");
+    QVERIFY(recorder.warnings().isEmpty());
+
+    // 50 MB would hold the window for seconds at every read: refused at once.
+    QCOMPARE(ReadConfigValueFrom(writeConfig(withFiller(50 << 20)), config::UrlKey), QString());
+    QCOMPARE(recorder.warnings().size(), 1);
+    QVERIFY2(recorder.warnings()[0].startsWith(UrlPrefix + "The file is too large (")
+                 && recorder.warnings()[0].endsWith("\r\nLine: 0\r\n"),
+             qPrintable(recorder.warnings()[0]));
+}
+
+void TestConfigFile::unreadableFileWarns()
+{
+    if (::geteuid() == 0)
+        QSKIP("root reads any file");
+    const QString path = writeConfig("<c><s><url>x</url></s></c>");
+    QFile::setPermissions(path, QFileDevice::WriteOwner);
+    WarningRecorder recorder;
+    QCOMPARE(ReadConfigValueFrom(path, config::UrlKey), QString());
+    QCOMPARE(recorder.warnings().size(), 1);
+    QVERIFY(recorder.warnings()[0].startsWith(UrlPrefix + "Permission denied"));
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)

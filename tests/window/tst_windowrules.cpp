@@ -108,6 +108,27 @@ private slots:
         QCOMPARE(headerFields("A: 1\r\nnocolon\r\n: empty\r\nB:2").size(), 2);
     }
 
+    void rendererRecovery()
+    {
+        QList<qint64> losses;
+        QCOMPARE(recoverRenderer(losses, 1000), RendererRecovery::Reload);
+        QCOMPARE(recoverRenderer(losses, 2000), RendererRecovery::Reload);
+        QCOMPARE(recoverRenderer(losses, 3000), RendererRecovery::Reload);
+        QCOMPARE(recoverRenderer(losses, 4000), RendererRecovery::GiveUp); // a fourth within a minute
+        QCOMPARE(recoverRenderer(losses, 5000), RendererRecovery::GiveUp);
+        // A minute after the earlier losses the page is reloaded again.
+        QCOMPARE(recoverRenderer(losses, 70000), RendererRecovery::Reload);
+        QCOMPARE(losses, (QList<qint64>{70000}));
+    }
+
+    void rendererLostPageEscapesTheAddress()
+    {
+        const QString page = rendererLostPage(QUrl("http://h/a?b=1&c=\"x\"<y>"));
+        QVERIFY(page.contains(u8"重试"));
+        QVERIFY(page.contains("href=\"http://h/a?b=1&amp;c=%22x%22%3Cy%3E\""));
+        QVERIFY(!page.contains("<y>"));
+    }
+
     void formFieldsDecode()
     {
         const auto fields = formFields("MacCode=00%2D1A&Flag=ab+c&CustomerNumber=a&b=c&e=%E9&bare");
