@@ -213,7 +213,7 @@ void TestSingleInstance::killedCopyLeavesNothingInTheWay()
 void TestSingleInstance::simultaneousStartsLeaveOneCopy()
 {
     QList<QProcess *> starts;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 50; ++i)
         starts.append(start());
     QVERIFY(QTest::qWaitFor([&] {
         return std::count_if(starts.begin(), starts.end(),
