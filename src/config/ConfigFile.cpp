@@ -63,12 +63,6 @@ QString warningPrefix(const QString &key)
     return prefixes.value(key);
 }
 
-// One pass over the whole document: it must be well-formed to the end, and
-// the settings node and the key's element are picked up on the way.
-//
-// A DOM would serve, but Qt's drops text made only of any Unicode blank (an
-// ideographic space, say) where the rules drop only XML white space, and
-// quietly drops an external entity it cannot resolve.
 QString readSetting(const QString &path, const QString &key)
 {
     QFile file(path);
@@ -86,8 +80,17 @@ QString readSetting(const QString &path, const QString &key)
         throw parseFailure(QStringLiteral("The file is too large (a settings file may hold at most %1 bytes).")
                                .arg(MaxConfigBytes),
                            0, {});
-    file.close();
+    return readSettingFromSource(source, key);
+}
 
+// One pass over the whole document: it must be well-formed to the end, and
+// the settings node and the key's element are picked up on the way.
+//
+// A DOM would serve, but Qt's drops text made only of any Unicode blank (an
+// ideographic space, say) where the rules drop only XML white space, and
+// quietly drops an external entity it cannot resolve.
+QString readSettingFromSource(const QByteArray &source, const QString &key)
+{
     enum class Settings { NotSeen, Element, OtherNode };
     Settings settings = Settings::NotSeen;
     bool rootSeen = false;

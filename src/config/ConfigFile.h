@@ -22,6 +22,9 @@ QString warningPrefix(const QString &key);
 // key's element holds more than a single text.
 QString readSetting(const QString &path, const QString &key);
 
+// The same, from the file's bytes.
+QString readSettingFromSource(const QByteArray &source, const QString &key);
+
 } // namespace config
 
 // Reads `key` from app.config beside the program. Never fails towards the
