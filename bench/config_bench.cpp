@@ -1,5 +1,7 @@
 // One settings read of a typical (1 KB) and a large (1 MB) app.config.
 #include "config/ConfigFile.h"
+#include "login/LoginRequest.h"
+#include "platform/ProgramLocation.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,5 +49,22 @@ int main()
         file.close();
         std::printf("config_read_us_%s %.1f\n", c.name, microsecondsPerRead(path, c.reads));
     }
+    // The program's own part of a login hand-off: machine code, token,
+    // marker, digest, the customerNumber read and the body bytes.
+    QFile besideProgram(platform::programDirectory() + "app.config");
+    besideProgram.open(QIODevice::WriteOnly);
+    besideProgram.write(configOfSize(1024));
+    besideProgram.close();
+    QList<double> samples;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 500; ++i)
+            BuildLoginRequest(QStringLiteral("http://127.0.0.1/login.aspx"));
+        samples.append(timer.nsecsElapsed() / 1e3 / 500);
+    }
+    std::sort(samples.begin(), samples.end());
+    std::printf("login_build_us %.1f\n", samples[samples.size() / 2]);
+    QFile::remove(besideProgram.fileName());
     return 0;
 }

@@ -185,6 +185,7 @@ def main():
     rows.append(("login hand-off to POST on the wire (ms)", handoff_ms, handoff_ms / plain_ms,
                  f"<= plain + 10 ms (+{handoff_ms - plain_ms:.1f})"))
     rows.append(("plain navigation to GET on the wire (ms)", plain_ms, 1.0, ""))
+    rows.append(("building the login request (us)", float(config["login_build_us"]), None, "the program's share"))
     rows.append(("settings read, 1 KB (us)", float(config["config_read_us_1KB"]), None, "<= 100 us"))
     rows.append(("settings read, 1 MB (us)", float(config["config_read_us_1MB"]), None, ""))
 
