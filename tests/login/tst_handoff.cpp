@@ -1,6 +1,4 @@
-#include "GuiTestSupport.h"
-#include "HttpCaptureServer.h"
-#include "WarningRecorder.h"
+#include "ShellTestBed.h"
 #include "login/LoginRequest.h"
 #include "login/MachineCode.h"
 #include "window/UnitWeb.h"
@@ -41,7 +39,7 @@ bool isLoginTarget(const QByteArray &target)
 
 } // namespace
 
-class TestHandOff : public QObject
+class TestHandOff : public QObject, public ShellTestBed
 {
     Q_OBJECT
 
@@ -60,41 +58,33 @@ private slots:
     void unsendableCustomerNumberSendsNothing();
 
 private:
-    TMainForm *openMain(const QString &startPath);
+    TMainForm *openAt(const QString &startPath);
     QList<HttpCaptureServer::Request> loginRequests() const
     {
         QList<HttpCaptureServer::Request> found;
-        for (const auto &request : m_server->requests()) {
+        for (const auto &request : server->requests()) {
             if (isLoginTarget(request.target))
                 found.append(request);
         }
         return found;
     }
 
-    std::unique_ptr<HttpCaptureServer> m_server;
-    std::unique_ptr<TMainForm> m_main;
-    std::unique_ptr<WarningRecorder> m_warnings;
 };
 
 void TestHandOff::init()
 {
-    m_server = std::make_unique<HttpCaptureServer>();
-    m_warnings = std::make_unique<WarningRecorder>();
+    setUpShell();
 }
 
 void TestHandOff::cleanup()
 {
-    m_main.reset();
-    m_warnings.reset();
-    m_server.reset();
+    tearDownShell();
 }
 
-TMainForm *TestHandOff::openMain(const QString &startPath)
+TMainForm *TestHandOff::openAt(const QString &startPath)
 {
-    writeAppConfig({{"url", m_server->urlString(startPath)}, {"customerNumber", "a&b=c"}});
-    m_main = std::make_unique<TMainForm>();
-    m_main->showMaximized();
-    return m_main.get();
+    writeAppConfig({{"url", server->urlString(startPath)}, {"customerNumber", "a&b=c"}});
+    return openMain();
 }
 
 void TestHandOff::loginNavigationBecomesThePost_data()
@@ -116,12 +106,12 @@ void TestHandOff::loginNavigationBecomesThePost()
     QFETCH(QString, startPath);
     QFETCH(QString, trigger);
     QFETCH(QString, expectedPath);
-    m_server->setPage("/start", "<html><head><title>/start</title></head><body>"
+    server->setPage("/start", "<html><head><title>/start</title></head><body>"
                                 "<a id='link' href='/login.aspx'>log in</a>"
                                 "<form id='form' method='post' action='/login.aspx'><input name='user' value='u'></form>"
                                 "</body></html>");
-    m_server->setRedirect("/go", "/login.aspx");
-    TMainForm *form = openMain(startPath);
+    server->setRedirect("/go", "/login.aspx");
+    TMainForm *form = openAt(startPath);
     if (!trigger.isEmpty()) {
         QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
         form->WebBrowserMain->page()->runJavaScript(trigger);
@@ -142,7 +132,7 @@ void TestHandOff::loginNavigationBecomesThePost()
     QCOMPARE(post.headers.value("content-length"), QByteArray::number(post.body.size()));
     // The user sees the login page, not a failed load.
     QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == post.path(); }, 10000));
-    QVERIFY(m_warnings->warnings().isEmpty());
+    QVERIFY(warnings->warnings().isEmpty());
 }
 
 void TestHandOff::otherNavigationsPassUntouched_data()
@@ -156,10 +146,10 @@ void TestHandOff::otherNavigationsPassUntouched_data()
 void TestHandOff::otherNavigationsPassUntouched()
 {
     QFETCH(QString, startPath);
-    TMainForm *form = openMain(startPath);
+    TMainForm *form = openAt(startPath);
     const QByteArray path = startPath.toLatin1().left(startPath.indexOf('?') < 0 ? startPath.size() : startPath.indexOf('?'));
     QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == path; }, 15000));
-    const auto requests = m_server->requestsFor(path);
+    const auto requests = server->requestsFor(path);
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].method, "GET");
     QCOMPARE(requests[0].target, startPath.toLatin1());
@@ -177,12 +167,12 @@ void TestHandOff::loginInAFrameLandsInThatFrame_data()
 void TestHandOff::loginInAFrameLandsInThatFrame()
 {
     QFETCH(QByteArray, frameElement);
-    m_server->setPage("/start", "<html><head><title>/start</title></head><body>" + frameElement + "</body></html>");
-    m_server->setPage("/frame.html", "<html><head><title>/frame.html</title></head><body>"
+    server->setPage("/start", "<html><head><title>/start</title></head><body>" + frameElement + "</body></html>");
+    server->setPage("/frame.html", "<html><head><title>/frame.html</title></head><body>"
                                      "<a id='link' href='/login.aspx'>log in</a>"
                                      "<script>setTimeout(() => document.getElementById('link').click(), 300)</script>"
                                      "</body></html>");
-    TMainForm *form = openMain("/start");
+    TMainForm *form = openAt("/start");
     QVERIFY(QTest::qWaitFor([&] { return !loginRequests().isEmpty(); }, 15000));
     QTest::qWait(500);
     const auto requests = loginRequests();
@@ -204,7 +194,7 @@ void TestHandOff::loginInAFrameLandsInThatFrame()
 
 void TestHandOff::popUpHandsOffToo()
 {
-    TMainForm *form = openMain("/start");
+    TMainForm *form = openAt("/start");
     QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     form->WebBrowserMain->page()->runJavaScript("window.open('/login.aspx')");
     QVERIFY(QTest::qWaitFor([&] { return !loginRequests().isEmpty(); }, 15000));
@@ -218,13 +208,13 @@ void TestHandOff::popUpHandsOffToo()
 
 void TestHandOff::customerNumberIsReadAtEachHandOff()
 {
-    TMainForm *form = openMain("/start");
+    TMainForm *form = openAt("/start");
     QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     form->WebBrowserMain->page()->runJavaScript("location.href = '/login.aspx'");
     QVERIFY(QTest::qWaitFor([&] { return loginRequests().size() == 1; }, 15000));
     QCOMPARE(loginRequests()[0].body, expectedBody("a&b=c"));
 
-    writeAppConfig({{"url", m_server->urlString("/start")}, {"customerNumber", " C-2 "}});
+    writeAppConfig({{"url", server->urlString("/start")}, {"customerNumber", " C-2 "}});
     QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/login.aspx"; }, 10000));
     form->WebBrowserMain->page()->runJavaScript("location.href = '/login.aspx'");
     QVERIFY(QTest::qWaitFor([&] { return loginRequests().size() == 2; }, 15000));
@@ -233,16 +223,16 @@ void TestHandOff::customerNumberIsReadAtEachHandOff()
 
 void TestHandOff::unsendableCustomerNumberSendsNothing()
 {
-    m_server->setPage("/start", "<html><head><title>/start</title></head><body>"
+    server->setPage("/start", "<html><head><title>/start</title></head><body>"
                                 "<a id='link' href='/login.aspx'>log in</a></body></html>");
-    TMainForm *form = openMain("/start");
+    TMainForm *form = openAt("/start");
     QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
-    writeAppConfig({{"url", m_server->urlString("/start")}, {"customerNumber", u8"客户"}});
+    writeAppConfig({{"url", server->urlString("/start")}, {"customerNumber", u8"客户"}});
     form->WebBrowserMain->page()->runJavaScript("document.getElementById('link').click()");
-    QVERIFY(QTest::qWaitFor([&] { return !m_warnings->warnings().isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return !warnings->warnings().isEmpty(); }, 10000));
     QTest::qWait(1000);
-    QCOMPARE(m_warnings->warnings().size(), 1);
-    QVERIFY2(m_warnings->warnings()[0].contains("U+5BA2"), qPrintable(m_warnings->warnings()[0]));
+    QCOMPARE(warnings->warnings().size(), 1);
+    QVERIFY2(warnings->warnings()[0].contains("U+5BA2"), qPrintable(warnings->warnings()[0]));
     QVERIFY(loginRequests().isEmpty());
     QCOMPARE(form->WebBrowserMain->title(), "/start"); // stays on the page it showed
 }

@@ -1,6 +1,4 @@
-#include "GuiTestSupport.h"
-#include "HttpCaptureServer.h"
-#include "WarningRecorder.h"
+#include "ShellTestBed.h"
 #include "window/StatusBar.h"
 #include "window/UnitWeb.h"
 
@@ -9,7 +7,7 @@
 #include <memory>
 #include <signal.h>
 
-class TestFaults : public QObject
+class TestFaults : public QObject, public ShellTestBed
 {
     Q_OBJECT
 
@@ -25,7 +23,6 @@ private slots:
     void windowClosedDuringHandOffSendsNothing();
 
 private:
-    TMainForm *openMain();
     bool killRenderer(QWebEngineView *view)
     {
         const qint64 pid = view->page()->renderProcessPid();
@@ -39,39 +36,26 @@ private:
         return count;
     }
 
-    std::unique_ptr<HttpCaptureServer> m_server;
-    std::unique_ptr<TMainForm> m_main;
-    std::unique_ptr<WarningRecorder> m_warnings;
 };
 
 void TestFaults::init()
 {
-    m_server = std::make_unique<HttpCaptureServer>();
-    m_warnings = std::make_unique<WarningRecorder>();
-    writeAppConfig({{"url", m_server->urlString("/start")}, {"customerNumber", "C-1"}});
+    setUpShell({{"customerNumber", "C-1"}});
 }
 
 void TestFaults::cleanup()
 {
-    m_main.reset();
-    m_warnings.reset();
-    m_server.reset();
+    tearDownShell();
 }
 
-TMainForm *TestFaults::openMain()
-{
-    m_main = std::make_unique<TMainForm>();
-    m_main->showMaximized();
-    return m_main.get();
-}
 
 void TestFaults::deadRendererIsReloaded()
 {
     TMainForm *form = openMain();
     QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
-    QCOMPARE(m_server->requestsFor("/start").size(), 1);
+    QCOMPARE(server->requestsFor("/start").size(), 1);
     QVERIFY(killRenderer(form->WebBrowserMain));
-    QVERIFY(QTest::qWaitFor([&] { return m_server->requestsFor("/start").size() == 2; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return server->requestsFor("/start").size() == 2; }, 15000));
     // Not left blank: the page is there again.
     QVERIFY(QTest::qWaitFor([&] {
         return evaluate(form->WebBrowserMain, "document.body ? document.body.innerText : ''").toString() == "GET /start";
@@ -85,19 +69,19 @@ void TestFaults::rendererThatKeepsDyingShowsWhatHappened()
     for (int loss = 1; loss <= 3; ++loss) {
         QTest::qWait(300);
         QVERIFY(killRenderer(form->WebBrowserMain));
-        QVERIFY(QTest::qWaitFor([&] { return m_server->requestsFor("/start").size() == loss + 1; }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return server->requestsFor("/start").size() == loss + 1; }, 15000));
         QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     }
     QTest::qWait(300);
     QVERIFY(killRenderer(form->WebBrowserMain)); // a fourth time within a minute
     QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == u8"页面无法显示"; }, 15000));
     QTest::qWait(1500);
-    QCOMPARE(m_server->requestsFor("/start").size(), 4); // no more reloads
+    QCOMPARE(server->requestsFor("/start").size(), 4); // no more reloads
     QVERIFY(evaluate(form->WebBrowserMain, "document.body.innerText").toString().contains(u8"重试"));
     QCOMPARE(evaluate(form->WebBrowserMain, "document.getElementById('retry').href").toString(),
-             m_server->urlString("/start"));
+             server->urlString("/start"));
     form->WebBrowserMain->page()->runJavaScript("document.getElementById('retry').click()");
-    QVERIFY(QTest::qWaitFor([&] { return m_server->requestsFor("/start").size() == 5; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return server->requestsFor("/start").size() == 5; }, 15000));
 }
 
 void TestFaults::popUpRendererRecoversToo()
@@ -105,17 +89,11 @@ void TestFaults::popUpRendererRecoversToo()
     TMainForm *form = openMain();
     QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
-    TMainForm *popup = nullptr;
-    QVERIFY(QTest::qWaitFor([&] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *candidate = qobject_cast<TMainForm *>(widget); candidate && candidate != form)
-                popup = candidate;
-        }
-        return popup && popup->WebBrowserMain->title() == "/popup";
-    }, 15000));
+    TMainForm *popup = waitForPopUp(form, "/popup");
+    QVERIFY(popup);
     QTest::qWait(300);
     QVERIFY(killRenderer(popup->WebBrowserMain));
-    QVERIFY(QTest::qWaitFor([&] { return m_server->requestsFor("/popup").size() == 2; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return server->requestsFor("/popup").size() == 2; }, 15000));
     QVERIFY(QTest::qWaitFor([&] { return popup->WebBrowserMain->title() == "/popup"; }, 15000));
 }
 
@@ -130,7 +108,7 @@ void TestFaults::serverDownAtStartSettles()
     QCOMPARE(form->StatusBarMain->panelText(0), "Quorvane");
     QVERIFY(!form->ProgressBar->isVisible());
     QVERIFY(form->isVisible());
-    QVERIFY(m_warnings->warnings().isEmpty());
+    QVERIFY(warnings->warnings().isEmpty());
 }
 
 void TestFaults::handOffIntoAVanishedFrameSendsNothing()
@@ -140,11 +118,11 @@ void TestFaults::handOffIntoAVanishedFrameSendsNothing()
     BrowserTarget gone;
     gone.isTopLevel = false;
     gone.frameName = "gone";
-    gone.frameAddress = QUrl(m_server->urlString("/login.aspx"));
+    gone.frameAddress = QUrl(server->urlString("/login.aspx"));
     const int forms = topLevelForms();
-    form->WebBrowserMain->Navigate2(m_server->urlString("/login.aspx?machine&.rand=4"), gone, "MacCode=x", "");
+    form->WebBrowserMain->Navigate2(server->urlString("/login.aspx?machine&.rand=4"), gone, "MacCode=x", "");
     QTest::qWait(1500);
-    QVERIFY(m_server->requestsFor("/login.aspx").isEmpty());
+    QVERIFY(server->requestsFor("/login.aspx").isEmpty());
     QCOMPARE(topLevelForms(), forms); // not posted into a new window either
     QCOMPARE(form->WebBrowserMain->title(), "/start");
 }
@@ -154,13 +132,13 @@ void TestFaults::windowClosedDuringHandOffSendsNothing()
     TMainForm *form = openMain();
     QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     NavigationRequest request;
-    request.url = QUrl(m_server->urlString("/login.aspx"));
+    request.url = QUrl(server->urlString("/login.aspx"));
     bool cancel = false;
     form->WebBrowserMainBeforeNavigate2(*form->WebBrowserMain, request, cancel);
     QVERIFY(cancel);
-    m_main.reset(); // gone before the hand-off runs
+    main.reset(); // gone before the hand-off runs
     QTest::qWait(1500);
-    QVERIFY(m_server->requestsFor("/login.aspx").isEmpty());
+    QVERIFY(server->requestsFor("/login.aspx").isEmpty());
 }
 
 APPSHELL_GUI_TEST_MAIN(TestFaults)

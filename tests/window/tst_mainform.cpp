@@ -1,6 +1,4 @@
-#include "GuiTestSupport.h"
-#include "HttpCaptureServer.h"
-#include "WarningRecorder.h"
+#include "ShellTestBed.h"
 #include "window/StatusBar.h"
 #include "window/UnitWeb.h"
 #include "window/WindowRules.h"
@@ -21,7 +19,7 @@ public slots:
     void open(const QUrl &url) { opened.append(url); }
 };
 
-class TestMainForm : public QObject
+class TestMainForm : public QObject, public ShellTestBed
 {
     Q_OBJECT
 
@@ -42,41 +40,22 @@ private slots:
     void unloadableStartAddressStillOpensTheWindow();
 
 private:
-    TMainForm *openMain();
-    bool waitForTitle(QWebEngineView *view, const QString &title)
-    {
-        return QTest::qWaitFor([&] { return view->title() == title; }, 15000);
-    }
 
-    std::unique_ptr<HttpCaptureServer> m_server;
-    std::unique_ptr<TMainForm> m_main;
-    std::unique_ptr<WarningRecorder> m_warnings;
 };
 
 void TestMainForm::init()
 {
-    m_server = std::make_unique<HttpCaptureServer>();
-    m_warnings = std::make_unique<WarningRecorder>();
-    writeAppConfig({{"appName", "Orders"},
-                    {"url", m_server->urlString("/start")},
-                    {"dialogBoxTitle", "Orders dialog"},
-                    {"appURL", "https://example.invalid/about"},
-                    {"customerNumber", "C-1"}});
+    setUpShell({{"appName", "Orders"},
+                {"dialogBoxTitle", "Orders dialog"},
+                {"appURL", "https://example.invalid/about"},
+                {"customerNumber", "C-1"}});
 }
 
 void TestMainForm::cleanup()
 {
-    m_main.reset();
-    m_warnings.reset();
-    m_server.reset();
+    tearDownShell();
 }
 
-TMainForm *TestMainForm::openMain()
-{
-    m_main = std::make_unique<TMainForm>();
-    m_main->showMaximized();
-    return m_main.get();
-}
 
 void TestMainForm::loadsTheStartPageWithTheUserAgent()
 {
@@ -84,13 +63,13 @@ void TestMainForm::loadsTheStartPageWithTheUserAgent()
     QCOMPARE(MainForm, form);
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
     QTest::qWait(300);
-    const auto requests = m_server->requestsFor("/start");
+    const auto requests = server->requestsFor("/start");
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].method, "GET");
     QCOMPARE(requests[0].headers.value("user-agent"), window::UserAgent.toLatin1());
     QCOMPARE(evaluate(form->WebBrowserMain, "navigator.userAgent").toString(), window::UserAgent);
     QVERIFY(QTest::qWaitFor([&] { return form->windowState() & Qt::WindowMaximized; }, 5000));
-    QVERIFY(m_warnings->warnings().isEmpty());
+    QVERIFY(warnings->warnings().isEmpty());
 }
 
 void TestMainForm::mainCaptionFollowsAppName_data()
@@ -110,13 +89,13 @@ void TestMainForm::mainCaptionFollowsAppName()
     QFETCH(bool, present);
     QFETCH(QString, appName);
     QFETCH(QString, caption);
-    QList<QPair<QString, QString>> settings{{"url", m_server->urlString("/start")}};
+    QList<QPair<QString, QString>> settings{{"url", server->urlString("/start")}};
     if (present)
         settings.append({"appName", appName});
     writeAppConfig(settings);
     TMainForm *form = openMain();
     QCOMPARE(form->windowTitle(), caption);
-    QVERIFY(m_warnings->warnings().isEmpty());
+    QVERIFY(warnings->warnings().isEmpty());
 }
 
 void TestMainForm::pageDialogsCarryTheConfiguredTitle()
@@ -134,7 +113,7 @@ void TestMainForm::pageDialogsCarryTheConfiguredTitle()
 
 void TestMainForm::f5NeverReachesThePage()
 {
-    m_server->setPage("/start", "<html><head><title>/start</title></head><body><script>"
+    server->setPage("/start", "<html><head><title>/start</title></head><body><script>"
                                 "window.keys = [];"
                                 "addEventListener('keydown', e => ['Shift', 'Control', 'Alt', 'Meta'].includes(e.key) || keys.push((e.altKey ? 'Alt+' : '') + (e.ctrlKey ? 'Ctrl+' : '') + (e.shiftKey ? 'Shift+' : '') + e.key));"
                                 "</script></body></html>");
@@ -160,7 +139,7 @@ void TestMainForm::f5NeverReachesThePage()
     QTest::qWait(1000);
     const QStringList keys = evaluate(form->WebBrowserMain, "keys").toStringList();
     QCOMPARE(keys.join(","), "Ctrl+Shift+N,Alt+F5,x");
-    QCOMPARE(m_server->requestsFor("/start").size(), 1); // nothing reloaded
+    QCOMPARE(server->requestsFor("/start").size(), 1); // nothing reloaded
 }
 
 void TestMainForm::popUpsOpenInShellWindows_data()
@@ -180,16 +159,8 @@ void TestMainForm::popUpsOpenInShellWindows()
     const int menuItems = form->systemMenu()->actions().size();
     form->WebBrowserMain->page()->runJavaScript(opener);
 
-    TMainForm *popup = nullptr;
-    QVERIFY(QTest::qWaitFor([&] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *candidate = qobject_cast<TMainForm *>(widget);
-            if (candidate && candidate != form && candidate->isVisible())
-                popup = candidate;
-        }
-        return popup != nullptr;
-    }, 10000));
-    QVERIFY(waitForTitle(popup->WebBrowserMain, "/popup"));
+    TMainForm *popup = waitForPopUp(form, "/popup");
+    QVERIFY(popup);
     QCOMPARE(popup->parentWidget(), form); // owned by the main window
     QVERIFY(popup->isWindow());
     QVERIFY(QTest::qWaitFor([&] { return popup->windowState() & Qt::WindowMaximized; }, 5000));
@@ -198,7 +169,7 @@ void TestMainForm::popUpsOpenInShellWindows()
     QCOMPARE(form->systemMenu()->actions().size(), menuItems); // nothing added to the main menu
     QCOMPARE(popup->systemMenu()->actions().size(), menuItems);
     QCOMPARE(popup->WebBrowserMain->dialogCaption(), "Orders dialog");
-    const auto requests = m_server->requestsFor("/popup");
+    const auto requests = server->requestsFor("/popup");
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].headers.value("user-agent"), window::UserAgent.toLatin1());
 }
@@ -209,14 +180,8 @@ void TestMainForm::closeRequestHidesPopUpAndEndsMain()
     QSignalSpy closed(form, &TMainForm::closed);
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
     form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
-    TMainForm *popup = nullptr;
-    QVERIFY(QTest::qWaitFor([&] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *candidate = qobject_cast<TMainForm *>(widget); candidate && candidate != form)
-                popup = candidate;
-        }
-        return popup && popup->WebBrowserMain->title() == "/popup";
-    }, 10000));
+    TMainForm *popup = waitForPopUp(form, "/popup");
+    QVERIFY(popup);
     QPointer<TMainForm> popupAlive(popup);
     popup->WebBrowserMain->page()->runJavaScript("window.close()");
     QVERIFY(QTest::qWaitFor([&] { return !popup->isVisible(); }, 5000));
@@ -224,7 +189,7 @@ void TestMainForm::closeRequestHidesPopUpAndEndsMain()
     QCOMPARE(closed.size(), 0);
 
     // The main page may close its window even after the user moved on.
-    form->WebBrowserMain->load(QUrl(m_server->urlString("/second")));
+    form->WebBrowserMain->load(QUrl(server->urlString("/second")));
     QVERIFY(waitForTitle(form->WebBrowserMain, "/second"));
     form->WebBrowserMain->page()->runJavaScript("window.close()");
     QVERIFY(closed.wait(5000));

@@ -1,6 +1,4 @@
-#include "GuiTestSupport.h"
-#include "HttpCaptureServer.h"
-#include "WarningRecorder.h"
+#include "ShellTestBed.h"
 #include "platform/MessageBoxes.h"
 #include "window/StatusBar.h"
 #include "window/UnitWeb.h"
@@ -12,7 +10,7 @@
 #include <QSignalSpy>
 #include <memory>
 
-class TestStatusBar : public QObject
+class TestStatusBar : public QObject, public ShellTestBed
 {
     Q_OBJECT
 
@@ -26,38 +24,24 @@ private slots:
     void negativeMaximumIsRefused();
 
 private:
-    TMainForm *openMain();
     bool resizeOuterWidth(TMainForm *form, int outerWidth)
     {
         form->resize(outerWidth - (form->frameGeometry().width() - form->width()), 500);
         return QTest::qWaitFor([&] { return form->frameGeometry().width() == outerWidth; }, 5000);
     }
 
-    std::unique_ptr<HttpCaptureServer> m_server;
-    std::unique_ptr<TMainForm> m_main;
-    std::unique_ptr<WarningRecorder> m_warnings;
 };
 
 void TestStatusBar::init()
 {
-    m_server = std::make_unique<HttpCaptureServer>();
-    m_warnings = std::make_unique<WarningRecorder>();
-    writeAppConfig({{"url", m_server->urlString("/start")}});
+    setUpShell();
 }
 
 void TestStatusBar::cleanup()
 {
-    m_main.reset();
-    m_warnings.reset();
-    m_server.reset();
+    tearDownShell();
 }
 
-TMainForm *TestStatusBar::openMain()
-{
-    m_main = std::make_unique<TMainForm>();
-    m_main->showMaximized();
-    return m_main.get();
-}
 
 void TestStatusBar::panelsFollowTheWindowWidth()
 {
@@ -85,7 +69,7 @@ void TestStatusBar::progressBarSitsInItsPanelWhileLoading()
     HttpCaptureServer::Response slow;
     slow.body = "<html><head><title>/slow</title></head><body>" + QByteArray(4000, 'x') + "</body></html>";
     slow.bodyDelayMs = 1500;
-    m_server->setPage("/slow", slow);
+    server->setPage("/slow", slow);
 
     TMainForm *form = openMain();
     QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
@@ -94,7 +78,7 @@ void TestStatusBar::progressBarSitsInItsPanelWhileLoading()
     QCOMPARE(form->ProgressBarRect, form->StatusBarMain->panelRect(1));
     QVERIFY(QTest::qWaitFor([&] { return !form->ProgressBar->isVisible(); }, 5000)); // load complete
 
-    form->WebBrowserMain->load(QUrl(m_server->urlString("/slow")));
+    form->WebBrowserMain->load(QUrl(server->urlString("/slow")));
     QVERIFY(QTest::qWaitFor([&] { return form->ProgressBar->isVisible(); }, 5000));
     if (const QString dir = qEnvironmentVariable("APPSHELL_SCREENSHOTS"); !dir.isEmpty()) {
         QTest::qWait(500);
@@ -104,7 +88,7 @@ void TestStatusBar::progressBarSitsInItsPanelWhileLoading()
     QVERIFY(QTest::qWaitFor([&] { return !form->ProgressBar->isVisible(); }, 5000));
     QCOMPARE(form->ProgressBar->geometry(), form->StatusBarMain->panelRect(1));
 
-    form->WebBrowserMain->load(QUrl(m_server->urlString("/slow")));
+    form->WebBrowserMain->load(QUrl(server->urlString("/slow")));
     QVERIFY(QTest::qWaitFor([&] { return form->ProgressBar->isVisible(); }, 5000)); // again
 }
 
@@ -114,7 +98,7 @@ void TestStatusBar::stateTextFollowsTheLoad()
     held.body = "<html><head><title>/held</title></head><body>" + QByteArray(4000, 'x') + "</body></html>";
     held.firstByteDelayMs = 1200;
     held.bodyDelayMs = 1200;
-    m_server->setPage("/held", held);
+    server->setPage("/held", held);
 
     TMainForm *form = openMain();
     QSignalSpy finished(form->WebBrowserMain, &QWebEngineView::loadFinished);
@@ -129,7 +113,7 @@ void TestStatusBar::stateTextFollowsTheLoad()
             seen.append(text);
     });
     watcher.start(5);
-    form->WebBrowserMain->load(QUrl(m_server->urlString("/held")));
+    form->WebBrowserMain->load(QUrl(server->urlString("/held")));
     QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/held"; }, 15000));
     QVERIFY(QTest::qWaitFor([&] { return seen.last() == "Quorvane" && seen.size() > 2; }, 5000));
     watcher.stop();
