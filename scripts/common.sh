@@ -3,9 +3,9 @@
 
 APPSHELL_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-webengine-dev libgl-dev
+  qt6-base-dev qt6-webengine-dev libgl-dev qt6-qpa-plugins libqt6webenginecore6-bin
   xvfb xauth openbox x11-utils xdotool
-  python3 imagemagick dpkg-dev file
+  python3 imagemagick dpkg-dev file fonts-wqy-microhei
 )
 
 as_root() {
