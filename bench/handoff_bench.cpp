@@ -39,11 +39,6 @@ int main(int argc, char **argv)
     QTest::qWait(500);
 
     QList<double> withHandOff, plain;
-    if (qEnvironmentVariableIsSet("PLAIN_FIRST")) {
-        TMainForm::setLoginHandOffEnabled(false);
-        for (int round = 0; round < 3; ++round)
-            std::printf("plain before any hand-off: %.1f ms\n", measure(form, server, 100 + round));
-    }
     for (int round = 0; round < rounds; ++round) { // alternating
         TMainForm::setLoginHandOffEnabled(true);
         withHandOff.append(measure(form, server, round));

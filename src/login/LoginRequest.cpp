@@ -14,6 +14,11 @@ const QString LoginHeaderText =
 
 namespace {
 
+QString readCustomerNumber()
+{
+    return ReadConfigValue(config::CustomerNumberKey);
+}
+
 bool isAsciiDigitOrLetter(uint code)
 {
     return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')
@@ -107,7 +112,7 @@ QString BuildLoginBody(const QString &machineCode, const std::function<QString()
 
 QString BuildLoginBody(const QString &machineCode)
 {
-    return BuildLoginBody(machineCode, [] { return ReadConfigValue(config::CustomerNumberKey); });
+    return BuildLoginBody(machineCode, readCustomerNumber);
 }
 
 QByteArray LoginBodyBytes(const QString &body)
@@ -145,5 +150,5 @@ LoginRequest BuildLoginRequest(const QString &address)
 {
     const QString machineCode = GetMachineCode();
     return BuildLoginRequest(address, machineCode, QDateTime::currentDateTime(),
-                             [] { return ReadConfigValue(config::CustomerNumberKey); });
+                             readCustomerNumber);
 }

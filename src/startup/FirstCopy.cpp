@@ -70,5 +70,5 @@ extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLoc
     main->showMaximized();
     const int result = application.exec();
     delete main;
-    return result == 0 ? 0 : result;
+    return result;
 }

@@ -36,8 +36,9 @@ int main(int argc, char **argv)
 
     // Starts that race are put in a row: the first becomes the running copy,
     // the others find it once it listens. A lock left by a dead copy is taken over.
-    QLockFile election(startup::electionLockPath());
-    const bool elected = !startup::electionLockPath().isEmpty() && election.tryLock(ElectionWaitMs);
+    const QString lockPath = startup::electionLockPath();
+    QLockFile election(lockPath);
+    const bool elected = !lockPath.isEmpty() && election.tryLock(ElectionWaitMs);
     if (startup::handOverToRunningCopy())
         return 0;
     return runFirstCopy(argc, argv, elected ? &election : nullptr);

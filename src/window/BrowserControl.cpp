@@ -120,6 +120,11 @@ const char FramePostScript[] = R"JS(
 })(%1)
 )JS";
 
+platform::Error cannotOpen(const QString &address)
+{
+    return platform::Error(QStringLiteral("The address \"%1\" cannot be opened").arg(address));
+}
+
 QWebEngineScript makeScript(const char *name, const char *source, QWebEngineScript::ScriptWorldId world,
                             bool subFrames)
 {
@@ -275,7 +280,7 @@ void BrowserControl::Navigate(const QString &address)
 {
     const QUrl url = QUrl::fromUserInput(address);
     if (address.trimmed().isEmpty() || !url.isValid())
-        throw platform::Error(QStringLiteral("The address \"%1\" cannot be opened").arg(address));
+        throw cannotOpen(address);
     load(url);
 }
 
@@ -284,7 +289,7 @@ void BrowserControl::Navigate2(const QString &address, const BrowserTarget &targ
 {
     const QUrl url(address);
     if (!url.isValid())
-        throw platform::Error(QStringLiteral("The address \"%1\" cannot be opened").arg(address));
+        throw cannotOpen(address);
     if (target.isTopLevel) {
         QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
         request.setPostData(postData);

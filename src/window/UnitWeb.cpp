@@ -253,8 +253,7 @@ void TMainForm::StatusBarMainDrawPanel(int, const QRect &rect)
     if (ProgressBar->geometry() != rect)
         ProgressBar->setGeometry(rect);
     if (ProgressBar->parentWidget() != StatusBarMain) {
-        ProgressBar->setParent(StatusBarMain);
-        ProgressBar->setGeometry(rect);
+        ProgressBar->setParent(StatusBarMain); // keeps the geometry just set
         ProgressBar->setVisible(m_progressBarVisible);
     }
 }
