@@ -28,6 +28,7 @@ static double measure(TMainForm &form, HttpCaptureServer &server, int round)
 int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    window::registerBrowserSchemes();
     QApplication application(argc, argv);
     const int rounds = argc > 1 ? atoi(argv[1]) : 15;
     HttpCaptureServer server;

@@ -8,6 +8,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/WarningBox.h"
 #include "startup/InstanceServer.h"
+#include "window/FrameHandOff.h"
 #include "window/UnitWeb.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLoc
 {
     // The engine's own start-up comes before the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    window::registerBrowserSchemes();
     QCoreApplication::setApplicationName(startup::WindowClassName); // also the X11 WM_CLASS
     QApplication application(argc, argv);
     // The engine's start-up report is not for the user.

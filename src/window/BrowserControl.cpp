@@ -2,9 +2,11 @@
 
 #include "platform/Error.h"
 #include "platform/MessageBoxes.h"
+#include "window/FrameHandOff.h"
 #include "window/WindowRules.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +18,9 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
 
 namespace {
 
@@ -23,30 +28,80 @@ namespace {
 // start with this per-run secret; pages cannot guess it, so cannot forge one.
 const QString ReportToken = QStringLiteral("\x01") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char(':');
 
-// A frame's report is taken for the navigation that follows it at once.
-constexpr qint64 FrameReportFreshMs = 2000;
-
-// Runs in a world of its own, so pages see none of it. The top document
-// reports its ready state; a frame names itself if unnamed and reports its
-// name whenever it may be about to navigate.
+// Runs in a world of its own, so pages see none of it. Every document gets
+// back the name its frame had before a login hand-off renamed it. The top
+// document reports its ready state, and keeps the frames that show a hand-off
+// page (they report themselves by message) until their login form is posted.
 const char ReportingScript[] = R"JS(
 (() => {
   const report = console.debug.bind(console);
   const token = "%1";
-  if (window.top === window) {
-    const send = () => report(token + "ready:" + document.readyState);
-    send();
-    document.addEventListener("readystatechange", send, true);
+  if (location.protocol === "appshell-login:")
     return;
-  }
-  const announce = () => {
-    if (!window.name)
-      window.name = "appshell-frame-" + Math.random().toString(36).slice(2);
-    report(token + "frame:" + window.name);
+  const handOffName = /^appshell-login-[0-9a-f]{32}:/;
+  if (handOffName.test(window.name))
+    window.name = window.name.replace(handOffName, "");
+  if (window.top !== window)
+    return;
+
+  const send = () => report(token + "ready:" + document.readyState);
+  send();
+  document.addEventListener("readystatechange", send, true);
+
+  const loginFrames = new Map();
+  window.addEventListener("message", (event) => {
+    const data = event.data;
+    if (!data || typeof data !== "object" || typeof data.appshellLoginFrame !== "string"
+        || typeof data.name !== "string" || !/^[0-9a-f]{32}$/.test(data.appshellLoginFrame)
+        || loginFrames.has(data.appshellLoginFrame) || !event.source || event.source === window)
+      return;
+    loginFrames.set(data.appshellLoginFrame, { source: event.source, name: data.name });
+    report(token + "login-frame:" + data.appshellLoginFrame);
+  }, true);
+
+  const isInTree = (w, frame) => {
+    if (w === frame) return true;
+    for (let i = 0; i < w.frames.length; ++i)
+      if (isInTree(w.frames[i], frame)) return true;
+    return false;
   };
-  window.addEventListener("click", announce, true);
-  window.addEventListener("submit", announce, true);
-  window.addEventListener("beforeunload", announce, true);
+
+  // Posts the fields into the frame of `ticket`; "posted", or why not.
+  Object.defineProperty(window, "appshellPostIntoFrame", { value: (ticket, action, fields) => {
+    const entry = loginFrames.get(ticket);
+    if (!entry) return "unknown";
+    loginFrames.delete(ticket);
+    const { source, name } = entry;
+    let parent = null;
+    try { parent = source.parent; } catch (e) { parent = null; }
+    if (!parent || parent === source || !isInTree(window, source)) return "gone";
+    const form = document.createElement("form");
+    form.method = "post";
+    form.action = action;
+    form.target = name;
+    form.acceptCharset = "ISO-8859-1";
+    form.style.display = "none";
+    for (const [field, value] of fields) {
+      const input = document.createElement("input");
+      input.type = "hidden";
+      input.name = field;
+      input.value = value;
+      form.appendChild(input);
+    }
+    (document.body || document.documentElement).appendChild(form);
+    form.submit();
+    form.remove();
+    return "posted";
+  } });
+
+  // Tells a waiting frame that no login request comes.
+  Object.defineProperty(window, "appshellAbandonFrame", { value: (ticket) => {
+    const entry = loginFrames.get(ticket);
+    if (!entry) return false;
+    loginFrames.delete(ticket);
+    try { entry.source.postMessage({ appshellLoginFailed: ticket }, "*"); } catch (e) { return false; }
+    return true;
+  } });
 })();
 )JS";
 
@@ -58,66 +113,6 @@ const char CloseScript[] = R"JS(
   const message = "%1close";
   window.close = function close() { report(message); };
 })();
-)JS";
-
-// Posts fields into a frame from the top document. The frame is the one
-// named, else the frame element created with the given address; a frame that
-// is gone gets nothing (a form aimed at an unknown name would open a window).
-const char FramePostScript[] = R"JS(
-((frameName, frameAddress, action, fields) => {
-  const isWindow = (w) => { try { return !!w && w.window === w; } catch (e) { return false; } };
-  const holdsFrame = (w, name) => {
-    let child;
-    try { child = w[name]; } catch (e) { child = undefined; }
-    if (isWindow(child) && child !== w) return true;
-    for (let i = 0; i < w.frames.length; ++i)
-      if (holdsFrame(w.frames[i], name)) return true;
-    return false;
-  };
-  const frameElementAt = (doc, address) => {
-    for (const element of doc.querySelectorAll("iframe, frame")) {
-      if (element.src === address) return element;
-      let inner = null;
-      try { inner = element.contentDocument; } catch (e) { inner = null; }
-      const found = inner ? frameElementAt(inner, address) : null;
-      if (found) return found;
-    }
-    return null;
-  };
-  let target = frameName;
-  if (!target && frameAddress) {
-    const element = frameElementAt(document, frameAddress);
-    if (element) {
-      // The frame's own name counts, not the attribute; a frame still on its
-      // first, empty document belongs to this page and can be named from here.
-      let name = element.name;
-      try {
-        if (!element.contentWindow.name)
-          element.contentWindow.name = name || "appshell-frame-" + Math.random().toString(36).slice(2);
-        name = element.contentWindow.name;
-      } catch (e) { /* another origin: its name stays as it is */ }
-      target = name;
-    }
-  }
-  if (!target || !holdsFrame(window, target)) return false;
-  const form = document.createElement("form");
-  form.method = "post";
-  form.action = action;
-  form.target = target;
-  form.acceptCharset = "ISO-8859-1";
-  form.style.display = "none";
-  for (const [name, value] of fields) {
-    const input = document.createElement("input");
-    input.type = "hidden";
-    input.name = name;
-    input.value = value;
-    form.appendChild(input);
-  }
-  (document.body || document.documentElement).appendChild(form);
-  form.submit();
-  form.remove();
-  return true;
-})(%1)
 )JS";
 
 platform::Error cannotOpen(const QString &address)
@@ -139,6 +134,44 @@ QWebEngineScript makeScript(const char *name, const char *source, QWebEngineScri
 
 } // namespace
 
+namespace {
+
+// Serves the hand-off pages of frames: each ticket once, and only tickets the
+// shell redirected a frame's request to.
+class FrameHandOffSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    static void issue(const QString &ticket) { issued().insert(ticket); }
+
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        const QString ticket = window::frameHandOffTicket(job->requestUrl());
+        if (ticket.isEmpty() || !issued().remove(ticket)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto *page = new QBuffer(job);
+        page->setData(window::frameHandOffPage(ticket));
+        job->reply("text/html", page);
+    }
+
+private:
+    static QSet<QString> &issued()
+    {
+        static QSet<QString> tickets;
+        return tickets;
+    }
+};
+
+bool isNetworkAddress(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+} // namespace
+
 // Translates the engine's callbacks into calls of the window's handlers; it
 // decides nothing itself.
 class BrowserPage : public QWebEnginePage
@@ -150,27 +183,43 @@ public:
         scripts().insert(makeScript("appshell-reports", ReportingScript,
                                     QWebEngineScript::ApplicationWorld, true));
         scripts().insert(makeScript("appshell-close", CloseScript, QWebEngineScript::MainWorld, false));
+        m_interceptor = new FrameRequestInterceptor(*this);
+        setUrlRequestInterceptor(m_interceptor);
         connect(this, &QWebEnginePage::windowCloseRequested, this, [this] {
             platform::guarded([this] { m_events.WebBrowserMainCloseQuery(); });
         });
     }
 
+    void forgetFrames() { m_frameNavigations.clear(); }
+
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
-        NavigationRequest request;
-        request.url = url;
-        request.type = type;
-        request.target.isTopLevel = isMainFrame;
-        if (!isMainFrame) {
-            if (m_frameReport.isValid() && m_frameReport.elapsed() < FrameReportFreshMs)
-                request.target.frameName = m_lastFrameName;
-            m_frameReport.invalidate();
-            request.target.frameAddress = url;
+        // A page the engine opened for a new window gets its engine side only
+        // after creation, without the interceptor: give it again.
+        setUrlRequestInterceptor(m_interceptor);
+        if (isMainFrame) {
+            NavigationRequest request;
+            request.url = url;
+            request.type = type;
+            bool cancel = false;
+            platform::guarded([&] { m_events.WebBrowserMainBeforeNavigate2(m_control, request, cancel); });
+            return !cancel;
         }
-        bool cancel = false;
-        platform::guarded([&] { m_events.WebBrowserMainBeforeNavigate2(m_control, request, cancel); });
-        return !cancel;
+        if (!window::frameHandOffTicket(url).isEmpty())
+            return true; // the shell's own page, in place of a frame's login navigation
+        const QString ticket = frameNavigation(url, type);
+        if (ticket.isEmpty()) {
+            if (isNetworkAddress(url))
+                m_frameNavigations.announce(url);
+            return true;
+        }
+        if (!isNetworkAddress(url))
+            return false; // nothing to send it anywhere: cancelled, the frame stays as it is
+        // Cancelled as far as the page is concerned: its request is sent to
+        // the frame's hand-off page instead (see interceptFrameRequest).
+        m_frameNavigations.divert(url, ticket);
+        return true;
     }
 
     QWebEnginePage *createWindow(WebWindowType) override
@@ -189,15 +238,18 @@ protected:
         const QString report = message.mid(ReportToken.size());
         if (report.startsWith(QLatin1String("ready:"))) {
             const QString state = report.mid(6);
-            if (state == QLatin1String("loading"))
+            if (state == QLatin1String("loading")) {
+                // A new top document: the frames of the last one are gone.
+                forgetFrames();
+                m_control.forgetFrames();
                 m_control.setReadyState(ReadyStateLoaded);
-            else if (state == QLatin1String("interactive"))
+            } else if (state == QLatin1String("interactive")) {
                 m_control.setReadyState(ReadyStateInteractive);
-            else if (state == QLatin1String("complete"))
+            } else if (state == QLatin1String("complete")) {
                 m_control.setReadyState(ReadyStateComplete);
-        } else if (report.startsWith(QLatin1String("frame:"))) {
-            m_lastFrameName = report.mid(6);
-            m_frameReport.start();
+            }
+        } else if (report.startsWith(QLatin1String("login-frame:"))) {
+            m_control.frameReady(report.mid(12));
         } else if (report == QLatin1String("close")) {
             platform::guarded([this] { m_events.WebBrowserMainCloseQuery(); });
         }
@@ -227,10 +279,56 @@ protected:
     }
 
 private:
+    // Sees every request before it is sent (a redirect's next request only
+    // once the engine has sent it): a frame's diverted login navigation goes
+    // to its hand-off page.
+    class FrameRequestInterceptor : public QWebEngineUrlRequestInterceptor
+    {
+    public:
+        explicit FrameRequestInterceptor(BrowserPage &page) : QWebEngineUrlRequestInterceptor(&page), m_page(page) {}
+        void interceptRequest(QWebEngineUrlRequestInfo &info) override
+        {
+            if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
+                m_page.interceptFrameRequest(info);
+        }
+
+    private:
+        BrowserPage &m_page;
+    };
+
+    void interceptFrameRequest(QWebEngineUrlRequestInfo &info)
+    {
+        const QUrl url = info.requestUrl();
+        if (!isNetworkAddress(url))
+            return;
+        const window::FrameNavigationLedger::Entry entry = m_frameNavigations.take(url);
+        QString ticket = entry.ticket;
+        if (entry.kind == window::FrameNavigationLedger::Kind::Unannounced)
+            ticket = frameNavigation(url, NavigationTypeOther); // one the engine did not announce
+        if (ticket.isEmpty())
+            return;
+        FrameHandOffSchemeHandler::issue(ticket);
+        info.redirect(window::frameHandOffAddress(ticket));
+    }
+
+    // Raises the before-navigate event for a frame; the ticket that now
+    // stands for the frame if the window cancelled the navigation, else empty.
+    QString frameNavigation(const QUrl &url, NavigationType type)
+    {
+        NavigationRequest request;
+        request.url = url;
+        request.type = type;
+        request.target.isTopLevel = false;
+        request.target.frameTicket = window::makeFrameTicket();
+        bool cancel = false;
+        platform::guarded([&] { m_events.WebBrowserMainBeforeNavigate2(m_control, request, cancel); });
+        return cancel ? request.target.frameTicket : QString();
+    }
+
     BrowserControl &m_control;
     BrowserEvents &m_events;
-    QString m_lastFrameName;
-    QElapsedTimer m_frameReport;
+    FrameRequestInterceptor *m_interceptor = nullptr;
+    window::FrameNavigationLedger m_frameNavigations;
 };
 
 BrowserControl::BrowserControl(BrowserEvents &events, QWidget *parent)
@@ -271,6 +369,7 @@ QWebEngineProfile *BrowserControl::sharedProfile()
         settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
         settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
         settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+        p->installUrlSchemeHandler(window::FrameHandOffScheme, new FrameHandOffSchemeHandler(p));
         return p;
     }();
     return profile;
@@ -300,15 +399,69 @@ void BrowserControl::Navigate2(const QString &address, const BrowserTarget &targ
     }
     // A frame cannot be loaded with a request of our own: the top document
     // posts the same fields into it through a form.
+    FramePost post;
+    post.action = url.toString(QUrl::FullyEncoded);
+    post.fields = window::formFields(postData);
+    if (m_readyFrames.remove(target.frameTicket))
+        postIntoFrame(target.frameTicket, post);
+    else
+        m_framePosts.insert(target.frameTicket, post);
+}
+
+void BrowserControl::AbandonNavigate2(const BrowserTarget &target)
+{
+    if (target.isTopLevel)
+        return;
+    FramePost abandoned;
+    abandoned.abandoned = true;
+    if (m_readyFrames.remove(target.frameTicket))
+        postIntoFrame(target.frameTicket, abandoned);
+    else
+        m_framePosts.insert(target.frameTicket, abandoned);
+}
+
+void BrowserControl::frameReady(const QString &ticket)
+{
+    if (!window::isFrameTicket(ticket))
+        return;
+    if (m_framePosts.contains(ticket))
+        postIntoFrame(ticket, m_framePosts.take(ticket));
+    else
+        m_readyFrames.insert(ticket);
+}
+
+void BrowserControl::postIntoFrame(const QString &ticket, const FramePost &post)
+{
+    if (post.abandoned) {
+        page()->runJavaScript(QStringLiteral("window.appshellAbandonFrame && window.appshellAbandonFrame(\"%1\")")
+                                  .arg(ticket),
+                              QWebEngineScript::ApplicationWorld);
+        return;
+    }
     QJsonArray fields;
-    for (const auto &[name, value] : window::formFields(postData))
+    for (const auto &[name, value] : post.fields)
         fields.append(QJsonArray{name, value});
-    const QJsonArray arguments{target.frameName, target.frameAddress.toString(QUrl::FullyEncoded),
-                               url.toString(QUrl::FullyEncoded), fields};
+    const QJsonArray arguments{ticket, post.action, fields};
     QByteArray argumentList = QJsonDocument(arguments).toJson(QJsonDocument::Compact);
-    argumentList = argumentList.mid(1, argumentList.size() - 2); // [a,b,c,d] -> a,b,c,d
-    page()->runJavaScript(QString::fromUtf8(FramePostScript).arg(QString::fromUtf8(argumentList)),
-                          QWebEngineScript::ApplicationWorld);
+    argumentList = argumentList.mid(1, argumentList.size() - 2); // [a,b,c] -> a,b,c
+    const QString script =
+        QStringLiteral("window.appshellPostIntoFrame ? window.appshellPostIntoFrame(%1) : \"unknown\"")
+            .arg(QString::fromUtf8(argumentList));
+    QPointer<BrowserControl> self(this);
+    page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, ticket](const QVariant &result) {
+        // A frame that is gone gets nothing; one still there hears why not.
+        const QString outcome = result.toString();
+        if (self && outcome != QLatin1String("posted") && outcome != QLatin1String("gone"))
+            self->page()->runJavaScript(
+                QStringLiteral("window.appshellAbandonFrame && window.appshellAbandonFrame(\"%1\")").arg(ticket),
+                QWebEngineScript::ApplicationWorld);
+    });
+}
+
+void BrowserControl::forgetFrames()
+{
+    m_framePosts.clear();
+    m_readyFrames.clear();
 }
 
 void BrowserControl::recoverFromRendererLoss()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -9,14 +11,13 @@
 class BrowserControl;
 
 // The browser object a navigation belongs to: the top-level page, or one of
-// its frames. The engine does not say which frame navigates; the frame tells
-// its own name just before (see BrowserPage), and a frame being created is
-// found by its address.
+// its frames. A frame is known by the ticket its navigation was given: a
+// login navigation of a frame brings that frame to the shell's hand-off page,
+// which answers to the ticket (see FrameHandOff.h).
 struct BrowserTarget
 {
     bool isTopLevel = true;
-    QString frameName;
-    QUrl frameAddress;
+    QString frameTicket;
 };
 
 struct NavigationRequest
@@ -64,8 +65,14 @@ public:
 
     // Loads `address` into `target` as a POST of `postData` with the header
     // lines of `headers`. Throws platform::Error when it cannot be issued.
+    // Into a frame: the fields are posted once the frame shows its hand-off
+    // page; a frame that is gone by then gets nothing.
     void Navigate2(const QString &address, const BrowserTarget &target,
                    const QByteArray &postData, const QString &headers);
+
+    // No login request will come for `target`: a frame waiting for one says
+    // so instead of waiting on.
+    void AbandonNavigate2(const BrowserTarget &target);
 
     int ReadyState() const { return m_readyState; }
 
@@ -80,6 +87,20 @@ private:
     void setReadyState(int state);
     void recoverFromRendererLoss();
     void reportProgress();
+
+    // Frame hand-offs, by ticket: the login form waiting for its frame, and
+    // the frames waiting for their form.
+    struct FramePost
+    {
+        QString action;
+        QList<QPair<QString, QString>> fields;
+        bool abandoned = false;
+    };
+    void frameReady(const QString &ticket);
+    void postIntoFrame(const QString &ticket, const FramePost &post);
+    void forgetFrames();
+    QHash<QString, FramePost> m_framePosts;
+    QSet<QString> m_readyFrames;
 
     BrowserEvents &m_events;
     int m_readyState = ReadyStateUninitialized;

@@ -199,11 +199,15 @@ void TMainForm::handOffLogin(QPointer<BrowserControl> browser, const QString &ad
         if (!browser)
             return; // its window went away while the settings were read
         browser->Navigate2(login.address, target, login.bodyBytes, login.headers);
+        return;
     } catch (const platform::Error &error) {
         platform::showWarningBox(error.message());
     } catch (const std::exception &error) {
         platform::showWarningBox(QString::fromLocal8Bit(error.what()));
     }
+    // Nothing is re-issued: a frame waiting for the login page says so.
+    if (browser)
+        browser->AbandonNavigate2(target);
 }
 
 BrowserControl *TMainForm::WebBrowserMainNewWindow2()

@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QUrlQuery>
+#include <QWebEngineFindTextResult>
 #include <memory>
 
 namespace {
@@ -53,6 +55,8 @@ private slots:
     void otherNavigationsPassUntouched();
     void loginInAFrameLandsInThatFrame_data();
     void loginInAFrameLandsInThatFrame();
+    void framePostCarriesTheSiteCookies();
+    void frameLeftWithoutLoginSaysSo();
     void popUpHandsOffToo();
     void customerNumberIsReadAtEachHandOff();
     void unsendableCustomerNumberSendsNothing();
@@ -156,40 +160,183 @@ void TestHandOff::otherNavigationsPassUntouched()
     QVERIFY(requests[0].body.isEmpty());
 }
 
-void TestHandOff::loginInAFrameLandsInThatFrame_data()
+// Pages of the frame arrangements; every server of a test serves them all.
+// The login page reports where it landed: its frame's name, its place in the
+// frame tree (child indexes from the top) and whether its top is a pop-up.
+static void setFramePages(HttpCaptureServer &server)
 {
-    QTest::addColumn<QByteArray>("frameElement");
-    QTest::newRow("named frame, link") << QByteArray("<iframe name='work' src='/frame.html'></iframe>");
-    QTest::newRow("unnamed frame, link") << QByteArray("<iframe src='/frame.html'></iframe>");
-    QTest::newRow("frame created on the login page") << QByteArray("<iframe src='/login.aspx'></iframe>");
+    server.setPage("/login.aspx",
+                   "<html><head><title>/login.aspx</title></head><body>login<script>"
+                   "const path = [];"
+                   "for (let w = window; w !== w.parent; w = w.parent) {"
+                   "  let i = 0; while (i < w.parent.frames.length && w.parent.frames[i] !== w) ++i;"
+                   "  path.unshift(i);"
+                   "}"
+                   "new Image().src = '/landed?name=' + encodeURIComponent(window.name) + '&path=' + path.join('.')"
+                   "  + '&popup=' + (window.top.opener ? 1 : 0);"
+                   "</script></body></html>");
+    const QByteArray click = "<script>setTimeout(() => document.getElementById('go').click(), 50)</script>";
+    server.setPage("/link", "<html><body><a id='go' href='/login.aspx'>log in</a>" + click + "</body></html>");
+    server.setPage("/menu", "<html><body><a id='go' target='content' href='/login.aspx'>log in</a>" + click
+                                + "</body></html>");
+    server.setPage("/locate", "<html><body><script>setTimeout(() => { location.href = '/login.aspx'; }, 50)"
+                              "</script></body></html>");
+    server.setPage("/redirect", "<html><body><script>setTimeout(() => { location.href = '/go'; }, 50)"
+                                "</script></body></html>");
+    server.setRedirect("/go", "/login.aspx");
+    for (const QByteArray method : {QByteArray("get"), QByteArray("post")})
+        server.setPage("/form-" + method, "<html><body><form id='form' method='" + method
+                                              + "' action='/login.aspx'><input name='user' value='u'></form>"
+                                                "<script>setTimeout(() => document.getElementById('form').submit(), 50)"
+                                                "</script></body></html>");
+    server.setPage("/level1", "<html><body><iframe src='/level2'></iframe></body></html>");
+    server.setPage("/level2", "<html><body><iframe name='deep' src='/link'></iframe></body></html>");
+    server.setPage("/outer", "<html><body>outer<iframe name='inner' src='/login.aspx'></iframe></body></html>");
+    server.setPage("/popup-frame", "<html><body><iframe name='inpopup' src='/link'></iframe></body></html>");
+    server.setPage("/page", "<html><head><title>/page</title></head><body>page</body></html>");
 }
 
+void TestHandOff::loginInAFrameLandsInThatFrame_data()
+{
+    // %OTHER% is another origin of the same site; %SITE% another site.
+    QTest::addColumn<QByteArray>("top");
+    QTest::addColumn<QString>("server");       // which one receives the login: "main" or "other"
+    QTest::addColumn<QString>("name");         // the landed frame's name
+    QTest::addColumn<QString>("path");         // its place in the frame tree
+    QTest::addColumn<bool>("popUp");           // in a window the page opened
+    QTest::addColumn<int>("engineRequests");   // unmarked login requests the engine sends itself
+
+    QTest::newRow("named iframe, link inside") << QByteArray("<iframe name='work' src='/link'></iframe>")
+                                               << "main" << "work" << "0" << false << 0;
+    QTest::newRow("unnamed iframe after another, link inside")
+        << QByteArray("<iframe src='/page'></iframe><iframe src='/link'></iframe>") << "main" << "" << "1" << false << 0;
+    QTest::newRow("frameset: menu targets the empty content frame")
+        << QByteArray("<frameset cols='200,*'><frame name='menu' src='/menu'><frame name='content'></frameset>")
+        << "main" << "content" << "1" << false << 0;
+    QTest::newRow("top link targets a frame without an address")
+        << QByteArray("<iframe name='work2' src='/page'></iframe><iframe name='work'></iframe>"
+                      "<a id='go' target='work' href='/login.aspx'>log in</a>"
+                      "<script>setTimeout(() => document.getElementById('go').click(), 300)</script>")
+        << "main" << "work" << "1" << false << 0;
+    QTest::newRow("first address of a frame") << QByteArray("<iframe name='f' src='/login.aspx'></iframe>")
+                                              << "main" << "f" << "0" << false << 0;
+    QTest::newRow("first address of a frame made by script")
+        << QByteArray("<iframe name='a' src='/page'></iframe><script>const f = document.createElement('iframe');"
+                      "f.src = '/login.aspx'; document.body.appendChild(f);</script>")
+        << "main" << "" << "1" << false << 0;
+    QTest::newRow("location change in a frame") << QByteArray("<iframe name='l' src='/locate'></iframe>")
+                                                << "main" << "l" << "0" << false << 0;
+    QTest::newRow("GET form in a frame") << QByteArray("<iframe name='g' src='/form-get'></iframe>")
+                                         << "main" << "g" << "0" << false << 0;
+    QTest::newRow("POST form in a frame") << QByteArray("<iframe name='p' src='/form-post'></iframe>")
+                                          << "main" << "p" << "0" << false << 0;
+    QTest::newRow("server redirect in a frame") << QByteArray("<iframe name='r' src='/redirect'></iframe>")
+                                                << "main" << "r" << "0" << false << 1;
+    QTest::newRow("three deep") << QByteArray("<iframe src='/page'></iframe><iframe src='/level1'></iframe>")
+                                << "main" << "deep" << "1.0.0" << false << 0;
+    QTest::newRow("under a parent of another origin, its first address")
+        << QByteArray("<iframe src='%OTHER%/outer'></iframe>") << "other" << "inner" << "0.0" << false << 0;
+    QTest::newRow("frame of another site") << QByteArray("<iframe name='x' src='%SITE%/link'></iframe>")
+                                           << "other" << "x" << "0" << false << 0;
+    QTest::newRow("frame in a pop-up") << QByteArray("<script>window.open('/popup-frame')</script>")
+                                       << "main" << "inpopup" << "0" << true << 0;
+}
+
+// Every arrangement, several times over: the login request arrives in that
+// very frame each time, and nothing unmarked reaches the server.
 void TestHandOff::loginInAFrameLandsInThatFrame()
 {
-    QFETCH(QByteArray, frameElement);
-    server->setPage("/start", "<html><head><title>/start</title></head><body>" + frameElement + "</body></html>");
-    server->setPage("/frame.html", "<html><head><title>/frame.html</title></head><body>"
-                                     "<a id='link' href='/login.aspx'>log in</a>"
-                                     "<script>setTimeout(() => document.getElementById('link').click(), 300)</script>"
-                                     "</body></html>");
-    TMainForm *form = openAt("/start");
-    QVERIFY(QTest::qWaitFor([&] { return !loginRequests().isEmpty(); }, 15000));
-    QTest::qWait(500);
-    const auto requests = loginRequests();
-    QCOMPARE(requests.size(), 1);
-    const HttpCaptureServer::Request &post = requests.first();
-    QCOMPARE(post.method, "POST");
-    QVERIFY2(QRegularExpression("^/login\\.aspx\\?machine&\\.rand=[0-9]+$").match(QString::fromLatin1(post.target)).hasMatch(),
-             post.target.constData());
-    QCOMPARE(post.headers.value("content-type"), "application/x-www-form-urlencoded");
-    // The same fields; posted by a form, so a hyphen is not written %2D.
-    QCOMPARE(fieldsOf(post.body), fieldsOf(expectedBody("a&b=c")));
+    QFETCH(QByteArray, top);
+    QFETCH(QString, server);
+    QFETCH(QString, name);
+    QFETCH(QString, path);
+    QFETCH(bool, popUp);
+    QFETCH(int, engineRequests);
+    HttpCaptureServer other;
+    setFramePages(*this->server);
+    setFramePages(other);
+    top.replace("%OTHER%", other.url("").chopped(0)).replace("%SITE%", other.urlAt("localhost", ""));
+    this->server->setPage("/start", top.startsWith("<frameset")
+                                        ? "<html><head><title>/start</title></head>" + top + "</html>"
+                                        : "<html><head><title>/start</title></head><body>" + top + "</body></html>");
+    HttpCaptureServer &receiver = server == "main" ? *this->server : other;
 
-    QCOMPARE(form->WebBrowserMain->title(), "/start"); // the top page stays
+    for (int round = 0; round < 3; ++round) {
+        this->server->clear();
+        other.clear();
+        TMainForm *form = openAt("/start");
+        QVERIFY2(receiver.waitForRequest("/landed"), qPrintable(QString("round %1").arg(round)));
+        QTest::qWait(300);
+
+        const QUrlQuery landed(QString::fromLatin1(receiver.requestsFor("/landed").constFirst().target.mid(8)));
+        QCOMPARE(landed.queryItemValue("name", QUrl::FullyDecoded), name);
+        QCOMPARE(landed.queryItemValue("path"), path);
+        QCOMPARE(landed.queryItemValue("popup"), QString(popUp ? "1" : "0"));
+        QCOMPARE(receiver.requestsFor("/landed").size(), 1);
+
+        const auto logins = receiver.requestsFor("/login.aspx");
+        QList<HttpCaptureServer::Request> posts, others;
+        for (const auto &request : logins)
+            (request.method == "POST" ? posts : others).append(request);
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(others.size(), engineRequests);
+        QVERIFY2(QRegularExpression("^/login\\.aspx(\\?user=u)?[?&]machine&\\.rand=[0-9]+$")
+                     .match(QString::fromLatin1(posts[0].target)).hasMatch(),
+                 posts[0].target.constData());
+        QCOMPARE(posts[0].headers.value("content-type"), "application/x-www-form-urlencoded");
+        // The same fields; posted by a form, so a hyphen is not written %2D.
+        QCOMPARE(fieldsOf(posts[0].body), fieldsOf(expectedBody("a&b=c")));
+        QCOMPARE(form->WebBrowserMain->title(), "/start"); // the top page stays
+        QVERIFY(warnings->warnings().isEmpty());
+        main.reset();
+    }
+}
+
+// A frame of the top page's own site gets its login request with the cookies
+// of that site, a session cookie without SameSite included.
+void TestHandOff::framePostCarriesTheSiteCookies()
+{
+    setFramePages(*server);
+    HttpCaptureServer::Response start;
+    start.body = "<html><head><title>/start</title></head><body><iframe name='work' src='/link'></iframe></body></html>";
+    start.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("session=s1; Path=/")));
+    server->setPage("/start", start);
+    openAt("/start");
+    QVERIFY(server->waitForRequest("/landed"));
+    const auto posts = server->requestsFor("/login.aspx");
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts[0].method, "POST");
+    QCOMPARE(posts[0].headers.value("cookie"), "session=s1");
+    // Sent by the top document: its origin, and the top page as the referrer.
+    QCOMPARE(posts[0].headers.value("origin"), server->url("").chopped(0));
+    QCOMPARE(posts[0].headers.value("referer"), server->url("/start"));
+}
+
+// No login request comes (the customer number cannot be sent): the frame
+// says so instead of staying blank, and nothing reaches the server.
+void TestHandOff::frameLeftWithoutLoginSaysSo()
+{
+    setFramePages(*server);
+    server->setPage("/start", "<html><head><title>/start</title></head><body>"
+                              "<iframe name='work' src='/page'></iframe></body></html>");
+    TMainForm *form = openAt("/start");
+    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    writeAppConfig({{"url", server->urlString("/start")}, {"customerNumber", u8"客户"}});
+    form->WebBrowserMain->page()->runJavaScript("frames[0].location.href = '/login.aspx'");
+    QVERIFY(QTest::qWaitFor([&] { return !warnings->warnings().isEmpty(); }, 10000));
     QVERIFY(QTest::qWaitFor([&] {
-        return evaluate(form->WebBrowserMain, "document.querySelector('iframe').contentDocument.title").toString()
-            == "/login.aspx";
+        bool done = false;
+        int found = 0;
+        form->WebBrowserMain->page()->findText(window::FrameHandOffFailedText, {}, [&](const QWebEngineFindTextResult &result) {
+            found = result.numberOfMatches();
+            done = true;
+        });
+        QTest::qWaitFor([&] { return done; }, 5000);
+        return found > 0;
     }, 10000));
+    QTest::qWait(500);
+    QVERIFY(server->requestsFor("/login.aspx").isEmpty());
+    QCOMPARE(warnings->warnings().size(), 1);
 }
 
 void TestHandOff::popUpHandsOffToo()

@@ -1,5 +1,6 @@
 #include "ShellTestBed.h"
 #include "window/StatusBar.h"
+#include "window/FrameHandOff.h"
 #include "window/UnitWeb.h"
 
 #include <QProgressBar>
@@ -111,20 +112,34 @@ void TestFaults::serverDownAtStartSettles()
     QVERIFY(warnings->warnings().isEmpty());
 }
 
+// A frame removed while its login request is prepared gets nothing, and
+// nothing goes anywhere else (an unknown form target would open a window).
 void TestFaults::handOffIntoAVanishedFrameSendsNothing()
 {
+    server->setPage("/start", "<html><head><title>/start</title></head><body><script>"
+                              "window.addEventListener('message', (event) => {"
+                              "  if (event.data && event.data.appshellLoginFrame)"
+                              "    document.querySelectorAll('iframe').forEach((f) => f.remove());"
+                              "});</script></body></html>");
     TMainForm *form = openMain();
     QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
-    BrowserTarget gone;
-    gone.isTopLevel = false;
-    gone.frameName = "gone";
-    gone.frameAddress = QUrl(server->urlString("/login.aspx"));
     const int forms = topLevelForms();
-    form->WebBrowserMain->Navigate2(server->urlString("/login.aspx?machine&.rand=4"), gone, "MacCode=x", "");
-    QTest::qWait(1500);
+    for (int round = 0; round < 3; ++round) {
+        // The page drops the frame the moment it shows the hand-off page.
+        form->WebBrowserMain->page()->runJavaScript(
+            "const f = document.createElement('iframe'); f.src = '/login.aspx'; document.body.appendChild(f);");
+        QTest::qWait(1500);
+    }
+    // A frame the engine never showed: nothing either.
+    BrowserTarget never;
+    never.isTopLevel = false;
+    never.frameTicket = window::makeFrameTicket();
+    form->WebBrowserMain->Navigate2(server->urlString("/login.aspx?machine&.rand=4"), never, "MacCode=x", "");
+    QTest::qWait(500);
     QVERIFY(server->requestsFor("/login.aspx").isEmpty());
     QCOMPARE(topLevelForms(), forms); // not posted into a new window either
     QCOMPARE(form->WebBrowserMain->title(), "/start");
+    QVERIFY(warnings->warnings().isEmpty());
 }
 
 void TestFaults::windowClosedDuringHandOffSendsNothing()
