@@ -4,7 +4,10 @@
 #include <QLocalSocket>
 #include <QFile>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include "platform/WindowsUser.h"
+#include <windows.h>
+#else
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,8 +61,12 @@ bool sendAndAwaitReply(QLocalSocket &socket, Request request)
 QString instanceSocketPath()
 {
 #ifdef Q_OS_WIN
-    // Pipe names are per machine: qualify with the user.
-    return WindowClassName + QLatin1Char('-') + qEnvironmentVariable("USERNAME");
+    // Pipe names are per machine: qualify with the user's security identifier,
+    // which, unlike a user name, is unique and no environment can change.
+    const QString user = platform::currentUserSid();
+    if (user.isEmpty())
+        return QString();
+    return WindowClassName + QLatin1Char('-') + user;
 #else
     const QString directory = runtimeDirectory();
     // Without a private directory there is no safe place: no instance
@@ -72,11 +79,14 @@ QString instanceSocketPath()
 
 QString electionLockPath()
 {
-#ifdef Q_OS_WIN
-    return QDir::tempPath() + QLatin1Char('/') + instanceSocketPath() + QStringLiteral(".lock");
-#else
     const QString socket = instanceSocketPath();
-    return socket.isEmpty() ? QString() : socket + QStringLiteral(".lock");
+    if (socket.isEmpty())
+        return QString();
+#ifdef Q_OS_WIN
+    // A pipe name is no path: the lock lives in the user's own temporary folder.
+    return QDir::tempPath() + QLatin1Char('/') + socket + QStringLiteral(".lock");
+#else
+    return socket + QStringLiteral(".lock");
 #endif
 }
 
@@ -112,6 +122,18 @@ bool handOverToRunningCopy()
     socket.connectToServer(path);
     if (!socket.waitForConnected(RequestTimeoutMs))
         return false;
+#ifdef Q_OS_WIN
+    // Anyone may create a pipe of this name first; only a copy run by this
+    // user is handed over to. The starting copy holds the foreground right the
+    // user gave it and passes it on, or Windows would refuse to bring the
+    // running copy forward.
+    unsigned long server = 0;
+    if (!platform::pipeServerIsThisUser(socket.socketDescriptor(), server)) {
+        socket.abort();
+        return false;
+    }
+    AllowSetForegroundWindow(DWORD(server));
+#endif
     // A copy that is alive but slow still owns the desktop: hand over anyway.
     if (sendAndAwaitReply(socket, Request::Restore))
         sendAndAwaitReply(socket, Request::Foreground);

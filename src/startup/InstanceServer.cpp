@@ -6,6 +6,8 @@
 #ifdef Q_OS_LINUX
 #include <sys/socket.h>
 #include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include "platform/WindowsUser.h"
 #endif
 
 namespace startup {
@@ -19,6 +21,10 @@ bool peerIsThisUser(const QLocalSocket &socket)
     if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
     return credentials.uid == ::geteuid();
+#elif defined(Q_OS_WIN)
+    // The pipe's access list admits only this user, but whoever created the
+    // pipe name first set that list: check the client itself as well.
+    return platform::pipeClientIsThisUser(socket.socketDescriptor());
 #else
     Q_UNUSED(socket);
     return true; // the socket's access rights already limit it to the user

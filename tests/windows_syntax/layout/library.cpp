@@ -1,0 +1,4 @@
+extern "C" __declspec(dllexport) int appshell_run_first_copy(int, char **, void *)
+{
+    return 0;
+}
