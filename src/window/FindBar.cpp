@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolButton>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineView>
@@ -33,13 +34,15 @@ FindBar::FindBar(QWebEngineView &view, QWidget *parent) : QWidget(parent), m_vie
     layout->addWidget(closeButton);
 
     edit->installEventFilter(this);
-    connect(edit, &QLineEdit::textChanged, this, [this] { find(false); });
+    // Searches once typing pauses: a search per key overtakes itself in the
+    // engine, whose answers then come back empty.
+    m_typing.setSingleShot(true);
+    m_typing.setInterval(150);
+    connect(&m_typing, &QTimer::timeout, this, [this] { find(false); });
+    connect(edit, &QLineEdit::textChanged, &m_typing, qOverload<>(&QTimer::start));
     connect(next, &QToolButton::clicked, this, &FindBar::findNext);
     connect(previous, &QToolButton::clicked, this, &FindBar::findPrevious);
     connect(closeButton, &QToolButton::clicked, this, &FindBar::dismiss);
-    connect(view.page(), &QWebEnginePage::findTextFinished, this, [this](const QWebEngineFindTextResult &result) {
-        status->setText(window::findStatusText(edit->text(), result.activeMatch(), result.numberOfMatches()));
-    });
     hide();
 }
 
@@ -72,13 +75,22 @@ void FindBar::findPrevious()
 
 void FindBar::find(bool backward)
 {
+    m_typing.stop();
     const QString text = edit->text();
     if (text.isEmpty()) {
         status->clear();
         m_view.page()->findText(QString());
         return;
     }
-    m_view.page()->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags());
+    // Typing searches at every key; the engine drops the searches overtaken
+    // by the next one, so only the answer for what the bar now holds counts.
+    m_view.page()->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags(),
+                            [bar = QPointer<FindBar>(this), text](const QWebEngineFindTextResult &result) {
+                                if (!bar || bar->edit->text() != text)
+                                    return;
+                                bar->status->setText(window::findStatusText(text, result.activeMatch(),
+                                                                            result.numberOfMatches()));
+                            });
 }
 
 bool FindBar::eventFilter(QObject *watched, QEvent *event)

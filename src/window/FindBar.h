@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -31,4 +32,5 @@ private:
     void find(bool backward);
 
     QWebEngineView &m_view;
+    QTimer m_typing;
 };
