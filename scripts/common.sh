@@ -6,7 +6,7 @@ APPSHELL_PACKAGES=(
   qt6-base-dev qt6-webengine-dev libgl-dev qt6-qpa-plugins libqt6webenginecore6-bin
   xvfb xauth openbox x11-utils xdotool
   python3 imagemagick dpkg-dev file fonts-wqy-microhei
-  qt6-translations-l10n poppler-utils openssl libnss3-tools
+  qt6-translations-l10n poppler-utils openssl
 )
 
 as_root() {

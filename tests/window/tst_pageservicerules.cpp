@@ -1,4 +1,5 @@
 #include "window/PageServiceRules.h"
+#include "window/QtTranslations.h"
 #include "window/WindowRules.h"
 
 #include <QWebEngineCertificateError>
@@ -167,6 +168,13 @@ private slots:
         QCOMPARE(findStatusText("", 0, 0), "");
         QCOMPARE(findStatusText("abc", 0, 0), "无匹配项");
         QCOMPARE(findStatusText("abc", 2, 5), "第 2 项，共 5 项");
+    }
+
+    void qtDialogsSpeakTheSystemsLanguage()
+    {
+        QVERIFY(installQtTranslations(QLocale(QLocale::Chinese, QLocale::China)));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), "取消");
+        QCOMPARE(QCoreApplication::translate("QPrintDialog", "Print"), "打印");
     }
 
     void everyPermissionIsRefused()
