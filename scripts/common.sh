@@ -7,6 +7,7 @@ APPSHELL_PACKAGES=(
   xvfb xauth openbox x11-utils xdotool
   python3 imagemagick dpkg-dev file fonts-wqy-microhei
   g++-mingw-w64-x86-64-posix  # compiles src/ for Windows, syntax only (tests/windows_syntax)
+  qt6-translations-l10n poppler-utils openssl
 )
 
 as_root() {

@@ -9,6 +9,7 @@
 #include "platform/WarningBox.h"
 #include "startup/InstanceServer.h"
 #include "window/FrameHandOff.h"
+#include "window/QtTranslations.h"
 #include "window/UnitWeb.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLoc
     // The engine's start-up report is not for the user.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QGuiApplication::setDesktopFileName(QStringLiteral("appshell"));
+    window::installQtTranslations(); // Qt's own dialogs in the system's language
 
     if (!QFile::exists(config::configFilePath())) {
         if (election)

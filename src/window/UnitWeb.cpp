@@ -6,6 +6,8 @@
 #include "platform/FloatingPoint.h"
 #include "platform/MessageBoxes.h"
 #include "platform/WarningBox.h"
+#include "window/DownloadManager.h"
+#include "window/PageServices.h"
 #include "window/StatusBar.h"
 #include "window/WindowRules.h"
 
@@ -73,6 +75,9 @@ TMainForm::TMainForm(QWidget *owner) : QMainWindow(owner, Qt::Window)
     layout->addWidget(WebBrowserMain, 1);
     layout->addWidget(StatusBarMain);
     setCentralWidget(client);
+    new PageServices(*this, *WebBrowserMain, *layout);
+    if (MainForm == this) // downloads outlive the pop-ups they come from
+        new DownloadManager(BrowserControl::sharedProfile(), this);
     // The size in normal state; whoever shows the window shows it maximised
     // (a state set before the first show is lost once the engine's view exists).
     resize(1113, 655);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+class QAuthenticator;
+class QLineEdit;
+
+// Asks for a user name and a password for a server or a proxy that wants
+// them. What is typed goes to the request that asked and nowhere else: it is
+// neither kept nor written anywhere.
+class SignInDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    SignInDialog(const QString &prompt, QWidget *parent);
+    ~SignInDialog() override;
+
+    QString userName() const;
+    QString password() const;
+
+    QLineEdit *userNameEdit = nullptr;
+    QLineEdit *passwordEdit = nullptr;
+
+    // Shows the dialog for `host`; fills `authenticator` when the user signs
+    // in, and cancels the request when they do not.
+    static void ask(QWidget *parent, const QString &host, bool proxy, QAuthenticator *authenticator);
+};
