@@ -18,9 +18,9 @@ static double measure(TMainForm &form, HttpCaptureServer &server, int round)
     QElapsedTimer timer;
     timer.start();
     form.WebBrowserMain->load(QUrl(server.urlString(QStringLiteral("/login.aspx?round=%1").arg(round))));
-    QTest::qWaitFor([&] { return !server.requestsFor("/login.aspx").isEmpty(); }, 15000);
+    waitUntil([&] { return !server.requestsFor("/login.aspx").isEmpty(); }, 15000);
     const double ms = timer.nsecsElapsed() / 1e6;
-    QTest::qWaitFor([&] { return finished; }, 15000);
+    waitUntil([&] { return finished; }, 15000);
     QObject::disconnect(connection);
     return ms;
 }
@@ -36,8 +36,8 @@ int main(int argc, char **argv)
     writeAppConfig({{"url", server.urlString("/start")}, {"customerNumber", "C-1"}});
     TMainForm form;
     form.showMaximized();
-    QTest::qWaitFor([&] { return form.WebBrowserMain->title() == "/start"; }, 15000);
-    QTest::qWait(500);
+    waitUntil([&] { return form.WebBrowserMain->title() == "/start"; }, 15000);
+    settle(500);
 
     QList<double> withHandOff, plain;
     for (int round = 0; round < rounds; ++round) { // alternating

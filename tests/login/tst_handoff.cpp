@@ -117,11 +117,11 @@ void TestHandOff::loginNavigationBecomesThePost()
     server->setRedirect("/go", "/login.aspx");
     TMainForm *form = openAt(startPath);
     if (!trigger.isEmpty()) {
-        QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+        QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
         form->WebBrowserMain->page()->runJavaScript(trigger);
     }
-    QVERIFY(QTest::qWaitFor([&] { return !loginRequests().isEmpty(); }, 15000));
-    QTest::qWait(500);
+    QVERIFY(waitUntil([&] { return !loginRequests().isEmpty(); }, 15000));
+    settle(500);
 
     const auto requests = loginRequests();
     QCOMPARE(requests.size(), 1); // the original request never left
@@ -135,7 +135,7 @@ void TestHandOff::loginNavigationBecomesThePost()
     QCOMPARE(post.body, expectedBody("a&b=c"));
     QCOMPARE(post.headers.value("content-length"), QByteArray::number(post.body.size()));
     // The user sees the login page, not a failed load.
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == post.path(); }, 10000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == post.path(); }, 10000));
     QVERIFY(warnings->warnings().isEmpty());
 }
 
@@ -152,7 +152,7 @@ void TestHandOff::otherNavigationsPassUntouched()
     QFETCH(QString, startPath);
     TMainForm *form = openAt(startPath);
     const QByteArray path = startPath.toLatin1().left(startPath.indexOf('?') < 0 ? startPath.size() : startPath.indexOf('?'));
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == path; }, 15000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == path; }, 15000));
     const auto requests = server->requestsFor(path);
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].method, "GET");
@@ -266,7 +266,7 @@ void TestHandOff::loginInAFrameLandsInThatFrame()
         other.clear();
         TMainForm *form = openAt("/start");
         QVERIFY2(receiver.waitForRequest("/landed"), qPrintable(QString("round %1").arg(round)));
-        QTest::qWait(300);
+        settle(300);
 
         const QUrlQuery landed(QString::fromLatin1(receiver.requestsFor("/landed").constFirst().target.mid(8)));
         QCOMPARE(landed.queryItemValue("name", QUrl::FullyDecoded), name);
@@ -320,21 +320,24 @@ void TestHandOff::frameLeftWithoutLoginSaysSo()
     server->setPage("/start", "<html><head><title>/start</title></head><body>"
                               "<iframe name='work' src='/page'></iframe></body></html>");
     TMainForm *form = openAt("/start");
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     writeAppConfig({{"url", server->urlString("/start")}, {"customerNumber", u8"客户"}});
     form->WebBrowserMain->page()->runJavaScript("frames[0].location.href = '/login.aspx'");
-    QVERIFY(QTest::qWaitFor([&] { return !warnings->warnings().isEmpty(); }, 10000));
-    QVERIFY(QTest::qWaitFor([&] {
+    QVERIFY(waitUntil([&] { return !warnings->warnings().isEmpty(); }, 10000));
+    int matches = 0;
+    for (int attempt = 0; attempt < 10 && matches == 0; ++attempt) {
         bool done = false;
-        int found = 0;
-        form->WebBrowserMain->page()->findText(window::FrameHandOffFailedText, {}, [&](const QWebEngineFindTextResult &result) {
-            found = result.numberOfMatches();
-            done = true;
-        });
-        QTest::qWaitFor([&] { return done; }, 5000);
-        return found > 0;
-    }, 10000));
-    QTest::qWait(500);
+        form->WebBrowserMain->page()->findText(window::FrameHandOffFailedText, {},
+                                               [&](const QWebEngineFindTextResult &result) {
+                                                   matches = result.numberOfMatches();
+                                                   done = true;
+                                               });
+        QVERIFY(waitUntil([&] { return done; }, 5000));
+        if (matches == 0)
+            settle(300);
+    }
+    QCOMPARE(matches, 1);
+    settle(500);
     QVERIFY(server->requestsFor("/login.aspx").isEmpty());
     QCOMPARE(warnings->warnings().size(), 1);
 }
@@ -342,10 +345,10 @@ void TestHandOff::frameLeftWithoutLoginSaysSo()
 void TestHandOff::popUpHandsOffToo()
 {
     TMainForm *form = openAt("/start");
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     form->WebBrowserMain->page()->runJavaScript("window.open('/login.aspx')");
-    QVERIFY(QTest::qWaitFor([&] { return !loginRequests().isEmpty(); }, 15000));
-    QTest::qWait(500);
+    QVERIFY(waitUntil([&] { return !loginRequests().isEmpty(); }, 15000));
+    settle(500);
     const auto requests = loginRequests();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].method, "POST");
@@ -356,15 +359,15 @@ void TestHandOff::popUpHandsOffToo()
 void TestHandOff::customerNumberIsReadAtEachHandOff()
 {
     TMainForm *form = openAt("/start");
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     form->WebBrowserMain->page()->runJavaScript("location.href = '/login.aspx'");
-    QVERIFY(QTest::qWaitFor([&] { return loginRequests().size() == 1; }, 15000));
+    QVERIFY(waitUntil([&] { return loginRequests().size() == 1; }, 15000));
     QCOMPARE(loginRequests()[0].body, expectedBody("a&b=c"));
 
     writeAppConfig({{"url", server->urlString("/start")}, {"customerNumber", " C-2 "}});
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/login.aspx"; }, 10000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/login.aspx"; }, 10000));
     form->WebBrowserMain->page()->runJavaScript("location.href = '/login.aspx'");
-    QVERIFY(QTest::qWaitFor([&] { return loginRequests().size() == 2; }, 15000));
+    QVERIFY(waitUntil([&] { return loginRequests().size() == 2; }, 15000));
     QCOMPARE(loginRequests()[1].body, expectedBody(" C-2 "));
 }
 
@@ -373,11 +376,11 @@ void TestHandOff::unsendableCustomerNumberSendsNothing()
     server->setPage("/start", "<html><head><title>/start</title></head><body>"
                                 "<a id='link' href='/login.aspx'>log in</a></body></html>");
     TMainForm *form = openAt("/start");
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     writeAppConfig({{"url", server->urlString("/start")}, {"customerNumber", u8"客户"}});
     form->WebBrowserMain->page()->runJavaScript("document.getElementById('link').click()");
-    QVERIFY(QTest::qWaitFor([&] { return !warnings->warnings().isEmpty(); }, 10000));
-    QTest::qWait(1000);
+    QVERIFY(waitUntil([&] { return !warnings->warnings().isEmpty(); }, 10000));
+    settle(1000);
     QCOMPARE(warnings->warnings().size(), 1);
     QVERIFY2(warnings->warnings()[0].contains("U+5BA2"), qPrintable(warnings->warnings()[0]));
     QVERIFY(loginRequests().isEmpty());

@@ -72,7 +72,7 @@ private:
     DownloadRow *waitForRow(window::DownloadPhase phase, int timeoutMs = 30000)
     {
         DownloadRow *found = nullptr;
-        QTest::qWaitFor([&] {
+        waitUntil([&] {
             const auto rows = DownloadManager::current()->rows();
             found = rows.isEmpty() || rows.first()->phase() != phase ? nullptr : rows.first();
             return found != nullptr;
@@ -140,7 +140,7 @@ void TestDownloads::bytesArriveInTheFileTheUserChose()
     } else if (from == "frame") {
         form->WebBrowserMain->load(QUrl(server->urlString("/frames")));
         QVERIFY(waitForTitle(form->WebBrowserMain, "/frames"));
-        QVERIFY(QTest::qWaitFor([&] {
+        QVERIFY(waitUntil([&] {
             return evaluate(form->WebBrowserMain, "!!document.querySelector('iframe').contentDocument.getElementById('f')").toBool();
         }, 10000));
         form->WebBrowserMain->page()->runJavaScript(
@@ -208,8 +208,8 @@ void TestDownloads::cancellingTheDialogSavesNothing()
     DownloadManager::current()->setDownloadFolder(downloads);
     chooseWith(QString());
     main->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
-    QVERIFY(QTest::qWaitFor([&] { return offered.size() == 1; }, 15000));
-    QTest::qWait(1500);
+    QVERIFY(waitUntil([&] { return offered.size() == 1; }, 15000));
+    settle(1500);
     QVERIFY(filesIn(downloads).isEmpty());
     QVERIFY(filesIn(chosenFolder).isEmpty());
     QVERIFY(DownloadManager::current()->rows().isEmpty());
@@ -252,7 +252,7 @@ void TestDownloads::cancelledDownloadLeavesNoPartialFile()
     DownloadRow *row = waitForRow(window::DownloadPhase::Running, 15000);
     QVERIFY(row);
     // Part of it is on disk under the engine's working name before the user cancels.
-    QVERIFY(QTest::qWaitFor([&] { return !filesIn(chosenFolder).isEmpty(); }, 10000));
+    QVERIFY(waitUntil([&] { return !filesIn(chosenFolder).isEmpty(); }, 10000));
     QVERIFY(!QFile::exists(chosen));
     QVERIFY(row->cancelButton->isVisible());
     row->cancelButton->click();

@@ -53,12 +53,12 @@ void TestFaults::cleanup()
 void TestFaults::deadRendererIsReloaded()
 {
     TMainForm *form = openMain();
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     QCOMPARE(server->requestsFor("/start").size(), 1);
     QVERIFY(killRenderer(form->WebBrowserMain));
-    QVERIFY(QTest::qWaitFor([&] { return server->requestsFor("/start").size() == 2; }, 15000));
+    QVERIFY(waitUntil([&] { return server->requestsFor("/start").size() == 2; }, 15000));
     // Not left blank: the page is there again.
-    QVERIFY(QTest::qWaitFor([&] {
+    QVERIFY(waitUntil([&] {
         return evaluate(form->WebBrowserMain, "document.body ? document.body.innerText : ''").toString() == "GET /start";
     }, 15000));
 }
@@ -66,36 +66,36 @@ void TestFaults::deadRendererIsReloaded()
 void TestFaults::rendererThatKeepsDyingShowsWhatHappened()
 {
     TMainForm *form = openMain();
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     for (int loss = 1; loss <= 3; ++loss) {
-        QTest::qWait(300);
+        settle(300);
         QVERIFY(killRenderer(form->WebBrowserMain));
-        QVERIFY(QTest::qWaitFor([&] { return server->requestsFor("/start").size() == loss + 1; }, 15000));
-        QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+        QVERIFY(waitUntil([&] { return server->requestsFor("/start").size() == loss + 1; }, 15000));
+        QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     }
-    QTest::qWait(300);
+    settle(300);
     QVERIFY(killRenderer(form->WebBrowserMain)); // a fourth time within a minute
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == u8"页面无法显示"; }, 15000));
-    QTest::qWait(1500);
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == u8"页面无法显示"; }, 15000));
+    settle(1500);
     QCOMPARE(server->requestsFor("/start").size(), 4); // no more reloads
     QVERIFY(evaluate(form->WebBrowserMain, "document.body.innerText").toString().contains(u8"重试"));
     QCOMPARE(evaluate(form->WebBrowserMain, "document.getElementById('retry').href").toString(),
              server->urlString("/start"));
     form->WebBrowserMain->page()->runJavaScript("document.getElementById('retry').click()");
-    QVERIFY(QTest::qWaitFor([&] { return server->requestsFor("/start").size() == 5; }, 15000));
+    QVERIFY(waitUntil([&] { return server->requestsFor("/start").size() == 5; }, 15000));
 }
 
 void TestFaults::popUpRendererRecoversToo()
 {
     TMainForm *form = openMain();
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
     TMainForm *popup = waitForPopUp(form, "/popup");
     QVERIFY(popup);
-    QTest::qWait(300);
+    settle(300);
     QVERIFY(killRenderer(popup->WebBrowserMain));
-    QVERIFY(QTest::qWaitFor([&] { return server->requestsFor("/popup").size() == 2; }, 15000));
-    QVERIFY(QTest::qWaitFor([&] { return popup->WebBrowserMain->title() == "/popup"; }, 15000));
+    QVERIFY(waitUntil([&] { return server->requestsFor("/popup").size() == 2; }, 15000));
+    QVERIFY(waitUntil([&] { return popup->WebBrowserMain->title() == "/popup"; }, 15000));
 }
 
 void TestFaults::serverDownAtStartSettles()
@@ -105,7 +105,7 @@ void TestFaults::serverDownAtStartSettles()
     QSignalSpy finished(form->WebBrowserMain, &QWebEngineView::loadFinished);
     QVERIFY(finished.wait(15000));
     QCOMPARE(finished.first().first().toBool(), false);
-    QTest::qWait(500);
+    settle(500);
     QCOMPARE(form->StatusBarMain->panelText(0), "Quorvane");
     QVERIFY(!form->ProgressBar->isVisible());
     QVERIFY(form->isVisible());
@@ -122,20 +122,20 @@ void TestFaults::handOffIntoAVanishedFrameSendsNothing()
                               "    document.querySelectorAll('iframe').forEach((f) => f.remove());"
                               "});</script></body></html>");
     TMainForm *form = openMain();
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     const int forms = topLevelForms();
     for (int round = 0; round < 3; ++round) {
         // The page drops the frame the moment it shows the hand-off page.
         form->WebBrowserMain->page()->runJavaScript(
             "const f = document.createElement('iframe'); f.src = '/login.aspx'; document.body.appendChild(f);");
-        QTest::qWait(1500);
+        settle(1500);
     }
     // A frame the engine never showed: nothing either.
     BrowserTarget never;
     never.isTopLevel = false;
     never.frameTicket = window::makeFrameTicket();
     form->WebBrowserMain->Navigate2(server->urlString("/login.aspx?machine&.rand=4"), never, "MacCode=x", "");
-    QTest::qWait(500);
+    settle(500);
     QVERIFY(server->requestsFor("/login.aspx").isEmpty());
     QCOMPARE(topLevelForms(), forms); // not posted into a new window either
     QCOMPARE(form->WebBrowserMain->title(), "/start");
@@ -145,14 +145,14 @@ void TestFaults::handOffIntoAVanishedFrameSendsNothing()
 void TestFaults::windowClosedDuringHandOffSendsNothing()
 {
     TMainForm *form = openMain();
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     NavigationRequest request;
     request.url = QUrl(server->urlString("/login.aspx"));
     bool cancel = false;
     form->WebBrowserMainBeforeNavigate2(*form->WebBrowserMain, request, cancel);
     QVERIFY(cancel);
     main.reset(); // gone before the hand-off runs
-    QTest::qWait(1500);
+    settle(1500);
     QVERIFY(server->requestsFor("/login.aspx").isEmpty());
 }
 

@@ -62,13 +62,13 @@ void TestMainForm::loadsTheStartPageWithTheUserAgent()
     TMainForm *form = openMain();
     QCOMPARE(MainForm, form);
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
-    QTest::qWait(300);
+    settle(300);
     const auto requests = server->requestsFor("/start");
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].method, "GET");
     QCOMPARE(requests[0].headers.value("user-agent"), window::UserAgent.toLatin1());
     QCOMPARE(evaluate(form->WebBrowserMain, "navigator.userAgent").toString(), window::UserAgent);
-    QVERIFY(QTest::qWaitFor([&] { return form->windowState() & Qt::WindowMaximized; }, 5000));
+    QVERIFY(waitUntil([&] { return form->windowState() & Qt::WindowMaximized; }, 5000));
     QVERIFY(warnings->warnings().isEmpty());
 }
 
@@ -124,7 +124,7 @@ void TestMainForm::f5NeverReachesThePage()
     QVERIFY(target);
     target->setFocus();
     // Wait until key presses reach the page at all.
-    QVERIFY(QTest::qWaitFor([&] {
+    QVERIFY(waitUntil([&] {
         QTest::keyClick(target, Qt::Key_A);
         return evaluate(form->WebBrowserMain, "keys.length").toInt() > 0;
     }, 10000));
@@ -136,7 +136,7 @@ void TestMainForm::f5NeverReachesThePage()
     QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(target, Qt::Key_F5, Qt::AltModifier);
     QTest::keyClick(target, Qt::Key_X);
-    QTest::qWait(1000);
+    settle(1000);
     const QStringList keys = evaluate(form->WebBrowserMain, "keys").toStringList();
     QCOMPARE(keys.join(","), "Ctrl+Shift+N,Alt+F5,x");
     QCOMPARE(server->requestsFor("/start").size(), 1); // nothing reloaded
@@ -163,7 +163,7 @@ void TestMainForm::popUpsOpenInShellWindows()
     QVERIFY(popup);
     QCOMPARE(popup->parentWidget(), form); // owned by the main window
     QVERIFY(popup->isWindow());
-    QVERIFY(QTest::qWaitFor([&] { return popup->windowState() & Qt::WindowMaximized; }, 5000));
+    QVERIFY(waitUntil([&] { return popup->windowState() & Qt::WindowMaximized; }, 5000));
     QCOMPARE(popup->windowTitle(), QString());
     QCOMPARE(form->windowTitle(), "Orders");
     QCOMPARE(form->systemMenu()->actions().size(), menuItems); // nothing added to the main menu
@@ -184,7 +184,7 @@ void TestMainForm::closeRequestHidesPopUpAndEndsMain()
     QVERIFY(popup);
     QPointer<TMainForm> popupAlive(popup);
     popup->WebBrowserMain->page()->runJavaScript("window.close()");
-    QVERIFY(QTest::qWaitFor([&] { return !popup->isVisible(); }, 5000));
+    QVERIFY(waitUntil([&] { return !popup->isVisible(); }, 5000));
     QVERIFY(popupAlive); // hidden, not destroyed
     QCOMPARE(closed.size(), 0);
 

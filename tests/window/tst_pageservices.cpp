@@ -208,7 +208,7 @@ void TestPageServices::printDialogComesUpByItself()
     form->WebBrowserMain->page()->runJavaScript("window.print()");
     QVERIFY(driver.wait());
     QCOMPARE(dialogParent.data(), form);
-    QTest::qWait(500);
+    settle(500);
     QCOMPARE(finished.size(), 0); // cancelled: nothing printed
     QVERIFY(!servicesOf(form)->printer()->isPrinting());
 }
@@ -274,7 +274,7 @@ void TestPageServices::escapeCancelsTheSignIn()
     form->WebBrowserMain->load(QUrl(server->urlString("/secret")));
     QVERIFY(driver.wait());
     QVERIFY(waitForTitle(form->WebBrowserMain, "401")); // the server's own answer stays
-    QTest::qWait(500);
+    settle(500);
     const auto requests = server->requestsFor("/secret");
     QCOMPARE(requests.size(), 1);
     QVERIFY(!requests[0].headers.contains("authorization"));
@@ -303,7 +303,7 @@ void TestPageServices::badCertificateShowsItsPageAndNothingMore()
     QVERIFY2(text.contains("证书不是由受信任的机构颁发的"), qPrintable(text));
     QCOMPARE(evaluate(form->WebBrowserMain, "document.links.length").toInt(), 0); // no way on
     QCOMPARE(evaluate(form->WebBrowserMain, "document.forms.length").toInt(), 0);
-    QTest::qWait(1000);
+    settle(1000);
     QVERIFY(tls.connections > 0);
     QCOMPARE(tls.received, QByteArray()); // not one byte of a request reached the server
     QCOMPARE(form->WebBrowserMain->title(), "证书错误");
@@ -352,7 +352,7 @@ void TestPageServices::uploadSendsTheChosenFiles()
     clickElement(form->WebBrowserMain, "#pick");
     QVERIFY(driver.wait());
     QCOMPARE(mode, multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    QVERIFY(QTest::qWaitFor([&] {
+    QVERIFY(waitUntil([&] {
         return evaluate(form->WebBrowserMain, "document.getElementById('pick').files.length").toInt() == names.size();
     }, 10000));
     form->WebBrowserMain->page()->runJavaScript("document.forms[0].submit()");
@@ -372,22 +372,22 @@ void TestPageServices::fullscreenUntilEscape()
     TMainForm *form = openMain();
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
     QVERIFY(activate(form));
-    QVERIFY(QTest::qWaitFor([&] { return form->windowState() & Qt::WindowMaximized; }, 5000));
+    QVERIFY(waitUntil([&] { return form->windowState() & Qt::WindowMaximized; }, 5000));
     for (int round = 0; round < 2; ++round) {
         clickElement(form->WebBrowserMain, "#go");
-        QVERIFY(QTest::qWaitFor([&] { return form->isFullScreen(); }, 10000));
-        QVERIFY(QTest::qWaitFor([&] {
+        QVERIFY(waitUntil([&] { return form->isFullScreen(); }, 10000));
+        QVERIFY(waitUntil([&] {
             return evaluate(form->WebBrowserMain, "!!document.fullscreenElement").toBool();
         }, 10000));
         QVERIFY(!form->StatusBarMain->isVisible()); // the page alone fills the screen
         QVERIFY(activate(form));
         QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Escape);
-        QVERIFY(QTest::qWaitFor([&] { return !form->isFullScreen(); }, 10000));
-        QVERIFY(QTest::qWaitFor([&] {
+        QVERIFY(waitUntil([&] { return !form->isFullScreen(); }, 10000));
+        QVERIFY(waitUntil([&] {
             return !evaluate(form->WebBrowserMain, "!!document.fullscreenElement").toBool();
         }, 10000));
         QVERIFY(form->StatusBarMain->isVisible());
-        QVERIFY(QTest::qWaitFor([&] { return form->windowState() & Qt::WindowMaximized; }, 5000));
+        QVERIFY(waitUntil([&] { return form->windowState() & Qt::WindowMaximized; }, 5000));
     }
 }
 
@@ -403,7 +403,7 @@ void TestPageServices::permissionsAreRefused()
         "navigator.mediaDevices.getUserMedia({video: true}).then(() => results.camera = 'granted', e => results.camera = e.name);"
         "navigator.mediaDevices.getUserMedia({audio: true}).then(() => results.microphone = 'granted', e => results.microphone = e.name);");
     QVariantMap results;
-    QVERIFY(QTest::qWaitFor([&] {
+    QVERIFY(waitUntil([&] {
         results = evaluate(form->WebBrowserMain, "results").toMap();
         return results.size() == 4;
     }, 15000));
@@ -448,7 +448,7 @@ void TestPageServices::zoomBackAndForwardKeys()
     QVERIFY(activate(form));
     QWidget *page = form->WebBrowserMain->focusProxy();
     const auto zoomIs = [&](qreal factor) {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             return qAbs(form->WebBrowserMain->zoomFactor() - factor) < 0.001
                 && qAbs(evaluate(form->WebBrowserMain, "window.devicePixelRatio").toDouble() - factor) < 0.01;
         }, 5000);

@@ -27,7 +27,7 @@ private:
     bool resizeOuterWidth(TMainForm *form, int outerWidth)
     {
         form->resize(outerWidth - (form->frameGeometry().width() - form->width()), 500);
-        return QTest::qWaitFor([&] { return form->frameGeometry().width() == outerWidth; }, 5000);
+        return waitUntil([&] { return form->frameGeometry().width() == outerWidth; }, 5000);
     }
 
 };
@@ -72,24 +72,24 @@ void TestStatusBar::progressBarSitsInItsPanelWhileLoading()
     server->setPage("/slow", slow);
 
     TMainForm *form = openMain();
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
-    QVERIFY(QTest::qWaitFor([&] { return form->ProgressBar->parentWidget() == form->StatusBarMain; }, 5000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    QVERIFY(waitUntil([&] { return form->ProgressBar->parentWidget() == form->StatusBarMain; }, 5000));
     QCOMPARE(form->ProgressBar->geometry(), form->StatusBarMain->panelRect(1));
     QCOMPARE(form->ProgressBarRect, form->StatusBarMain->panelRect(1));
-    QVERIFY(QTest::qWaitFor([&] { return !form->ProgressBar->isVisible(); }, 5000)); // load complete
+    QVERIFY(waitUntil([&] { return !form->ProgressBar->isVisible(); }, 5000)); // load complete
 
     form->WebBrowserMain->load(QUrl(server->urlString("/slow")));
-    QVERIFY(QTest::qWaitFor([&] { return form->ProgressBar->isVisible(); }, 5000));
+    QVERIFY(waitUntil([&] { return form->ProgressBar->isVisible(); }, 5000));
     if (const QString dir = qEnvironmentVariable("APPSHELL_SCREENSHOTS"); !dir.isEmpty()) {
-        QTest::qWait(500);
+        settle(500);
         form->screen()->grabWindow(0).save(QDir(dir).filePath("status-bar-mid-load.png"));
     }
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/slow"; }, 15000));
-    QVERIFY(QTest::qWaitFor([&] { return !form->ProgressBar->isVisible(); }, 5000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/slow"; }, 15000));
+    QVERIFY(waitUntil([&] { return !form->ProgressBar->isVisible(); }, 5000));
     QCOMPARE(form->ProgressBar->geometry(), form->StatusBarMain->panelRect(1));
 
     form->WebBrowserMain->load(QUrl(server->urlString("/slow")));
-    QVERIFY(QTest::qWaitFor([&] { return form->ProgressBar->isVisible(); }, 5000)); // again
+    QVERIFY(waitUntil([&] { return form->ProgressBar->isVisible(); }, 5000)); // again
 }
 
 void TestStatusBar::stateTextFollowsTheLoad()
@@ -114,8 +114,8 @@ void TestStatusBar::stateTextFollowsTheLoad()
     });
     watcher.start(5);
     form->WebBrowserMain->load(QUrl(server->urlString("/held")));
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/held"; }, 15000));
-    QVERIFY(QTest::qWaitFor([&] { return seen.last() == "Quorvane" && seen.size() > 2; }, 5000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/held"; }, 15000));
+    QVERIFY(waitUntil([&] { return seen.last() == "Quorvane" && seen.size() > 2; }, 5000));
     watcher.stop();
     const qsizetype requesting = seen.indexOf(u8"正在请求网络资源...");
     const qsizetype loading = seen.indexOf(u8"正在加载网络资源...");
@@ -126,8 +126,8 @@ void TestStatusBar::stateTextFollowsTheLoad()
 void TestStatusBar::negativeMaximumIsRefused()
 {
     TMainForm *form = openMain();
-    QVERIFY(QTest::qWaitFor([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
-    QTest::qWait(300);
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    settle(300);
     const QString before = form->StatusBarMain->panelText(0);
     const int maximum = form->ProgressBar->maximum();
     DialogCatcher catcher;
