@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -162,6 +164,7 @@ double microsecondsPerRead(const QString &path, const char *expected)
     return samples[samples.size() / 2];
 }
 
+#ifdef Q_OS_UNIX
 long peakKilobytes()
 {
     struct rusage usage {};
@@ -183,17 +186,25 @@ void printReadPeak(const QString &key, const QString &path)
     int status = 0;
     waitpid(child, &status, 0);
 }
+#else
+void printReadPeak(const QString &, const QString &) {}
+#endif
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     platform::setWarningPresenter(&quiet);
+#ifdef Q_OS_UNIX
     if (argc == 4 && qstrcmp(argv[1], "--peak") == 0) {
         ReadConfigValueFrom(QFile::decodeName(argv[3]), config::CustomerNumberKey);
         std::printf("shape_peak_kb_%s %ld\n", argv[2], peakKilobytes());
         return 0;
     }
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+#endif
     QTemporaryDir dir;
 
     const auto typical = [](qsizetype bytes) {
