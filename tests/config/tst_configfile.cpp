@@ -298,6 +298,9 @@ void TestConfigFile::costlyShapesAreRefused_data()
         << doctype(entity + "<!ENTITY f \"" + QByteArray("&#38;e;").repeated(17) + "\">") + settings
                + "<note>&f;</note>\n" + end
         << "Entity expands to more characters than the entity expansion limit." << 3;
+    QTest::newRow("an entity that refers to itself")
+        << doctype("<!ENTITY a \"x&b;\"><!ENTITY b \"&a;\">") + settings + "<note>&a;</note>\n" + end
+        << "Self-referencing entity detected." << 3;
     QTest::newRow("an attribute default, expanded in the document type")
         << doctype(entity + "<!ATTLIST note a CDATA \"" + QByteArray("&e;").repeated(17) + "\">") + settings + end
         << allowance << 1;
