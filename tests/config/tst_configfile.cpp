@@ -335,8 +335,8 @@ void TestConfigFile::costlyShapesAreRefused_data()
         << doctype(declarations + "<!ATTLIST n b CDATA \"d\">") + settings + end
         << "The document type declares more than 64 attributes." << 1;
 
-    // The files of the fault report: read in seconds and hundreds of
-    // megabytes by the XML reader alone.
+    // Files that held the XML reader alone for seconds, and hundreds of
+    // megabytes, at every read.
     const QByteArray amplified =
         doctype(entity) + settings + "<note>" + QByteArray("&e;").repeated(100000) + "</note>\n" + end;
     QTest::newRow("300 KB of references to a 4,000-character entity")
