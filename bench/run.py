@@ -124,7 +124,41 @@ def median(values):
     return statistics.median(values)
 
 
+def run_config_bench():
+    return dict(line.split() for line in subprocess.run(
+        [os.path.join(BUILD, "bench", "bench_config")], capture_output=True, text=True,
+        check=True).stdout.split("\n") if line)
+
+
+def print_config_shapes(config):
+    """Settings reads of files of one size in each shape, against the plain file of that size."""
+    sizes = sorted({key.rsplit("_", 1)[1] for key in config if key.startswith("shape_us_")},
+                   key=lambda size: int(size[:-2]) * (1024 if size.endswith("MB") else 1))
+    shapes = []
+    for key in config:
+        if key.startswith("shape_us_"):
+            shape = key[len("shape_us_"):].rsplit("_", 1)[0]
+            if shape not in shapes:
+                shapes.append(shape)
+    print("settings read by shape of app.config: median of one read; ratio against the plain file of that size")
+    print(f"| {'shape':<22} | {'size':>6} | {'bytes':>8} | {'outcome':<7} | {'read (us)':>10} | {'ratio':>6} "
+          f"| {'peak RSS (MB)':>13} |")
+    print(f"|{'-' * 24}|{'-' * 8}|{'-' * 10}|{'-' * 9}|{'-' * 12}|{'-' * 8}|{'-' * 15}|")
+    for size in sizes:
+        plain = float(config[f"shape_us_plain_{size}"])
+        for shape in shapes:
+            key = f"{shape}_{size}"
+            micros = float(config[f"shape_us_{key}"])
+            outcome = "read" if config[f"shape_read_{key}"] == "1" else "refused"
+            peak = int(config.get(f"shape_peak_kb_{key}", "0")) / 1024
+            print(f"| {shape:<22} | {size:>6} | {config[f'shape_bytes_{key}']:>8} | {outcome:<7} | {micros:>10.1f} "
+                  f"| {micros / plain:>6.2f} | {peak:>13.1f} |")
+
+
 def main():
+    if "--config" in sys.argv[1:]:  # the settings reads alone: no display, no engine
+        print_config_shapes(run_config_bench())
+        return 0
     beacon = Beacon()
     folder, shell_env = shell_folder(beacon.url)
     chromium = shutil.which("chromium")
@@ -165,9 +199,7 @@ def main():
     handoff = dict(line.split() for line in subprocess.run(
         [os.path.join(BUILD, "bench", "bench_handoff"), str(RUNS * 2)], capture_output=True, text=True,
         check=True).stdout.split("\n") if line)
-    config = dict(line.split() for line in subprocess.run(
-        [os.path.join(BUILD, "bench", "bench_config")], capture_output=True, text=True,
-        check=True).stdout.split("\n") if line)
+    config = run_config_bench()
 
     rows = []
     base = median(loaded["bare view"])
@@ -195,6 +227,8 @@ def main():
     for label, value, ratio, target in rows:
         ratio_text = f"{ratio:.2f}" if ratio is not None else ""
         print(f"| {label:<42} | {value:>10.2f} | {ratio_text:>6} | {target} |")
+    print()
+    print_config_shapes(config)
     shutil.rmtree(folder, ignore_errors=True)
     shutil.rmtree(chromium_data, ignore_errors=True)
     return 0

@@ -1,12 +1,21 @@
 #include "config/ConfigFile.h"
 
+#include "config/DocumentShape.h"
 #include "platform/Error.h"
 #include "platform/ProgramLocation.h"
 #include "platform/WarningBox.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace config {
 namespace {
@@ -23,14 +32,21 @@ constexpr int SourceExcerptLength = 40;
 Error parseFailure(const QString &reason, qint64 line, const QByteArray &source)
 {
     QString excerpt;
-    if (line >= 1) {
-        const QList<QByteArray> lines = source.split('\n');
-        if (line <= lines.size()) {
-            QByteArray text = lines.at(int(line - 1));
-            if (text.endsWith('\r'))
-                text.chop(1);
-            excerpt = QString::fromUtf8(text).left(SourceExcerptLength);
-        }
+    qsizetype start = 0;
+    for (qint64 current = 1; current < line && start >= 0; ++current) {
+        start = source.indexOf('\n', start);
+        if (start >= 0)
+            ++start;
+    }
+    if (line >= 1 && start >= 0) {
+        qsizetype end = source.indexOf('\n', start);
+        if (end < 0)
+            end = source.size();
+        if (end > start && source.at(end - 1) == '\r')
+            --end;
+        // Enough bytes for the excerpt's characters, however they are encoded.
+        const QByteArray text = source.mid(start, qMin(end - start, qsizetype(SourceExcerptLength) * 4));
+        excerpt = QString::fromUtf8(text).left(SourceExcerptLength);
     }
     return Error(QStringLiteral("%1%2%3: %4%5%6")
                      .arg(reason, CrLf, QStringLiteral("Line"))
@@ -38,10 +54,56 @@ Error parseFailure(const QString &reason, qint64 line, const QByteArray &source)
                      .arg(CrLf, excerpt));
 }
 
-bool nameMatches(const QString &elementName, const QString &key)
+#ifdef Q_OS_UNIX
+QString notRegularFile(mode_t mode)
+{
+    const char *kind = S_ISDIR(mode)    ? "a directory"
+                       : S_ISFIFO(mode) ? "a FIFO"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "not a file";
+    return QStringLiteral("The file is %1, not a regular file.").arg(QLatin1StringView(kind));
+}
+#endif
+
+// Opens `path` for reading only if it is a regular file (or a link to one).
+// A FIFO would block the open until someone writes to it, a device may never
+// end: both are refused at once, and the open itself never waits.
+void openRegularFile(QFile &file, const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw parseFailure(notRegularFile(info.st_mode), 0, {});
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        throw parseFailure(qt_error_string(errno), 0, {});
+    // It may have been replaced since the first look.
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const QString reason = notRegularFile(info.st_mode);
+        ::close(descriptor);
+        throw parseFailure(reason, 0, {});
+    }
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        throw parseFailure(file.errorString(), 0, {});
+    }
+#else
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw parseFailure(QStringLiteral("The file is not a regular file."), 0, {});
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw parseFailure(file.errorString(), 0, {});
+#endif
+}
+
+bool nameMatches(QStringView elementName, const QString &key)
 {
     const qsizetype colon = elementName.indexOf(QLatin1Char(':'));
-    return (colon < 0 ? elementName : elementName.mid(colon + 1)) == key;
+    return (colon < 0 ? elementName : elementName.sliced(colon + 1)) == key;
 }
 
 } // namespace
@@ -65,9 +127,8 @@ QString warningPrefix(const QString &key)
 
 QString readSetting(const QString &path, const QString &key)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw parseFailure(file.errorString(), 0, {});
+    QFile file;
+    openRegularFile(file, path);
     if (file.size() > MaxConfigBytes)
         throw parseFailure(QStringLiteral("The file is too large (%1 bytes; a settings file may hold at most %2).")
                                .arg(file.size())
@@ -76,7 +137,7 @@ QString readSetting(const QString &path, const QString &key)
     const QByteArray source = file.read(MaxConfigBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw parseFailure(file.errorString(), 0, {});
-    if (source.size() > MaxConfigBytes) // a file that grows while read, or a device
+    if (source.size() > MaxConfigBytes) // a file that grows while read
         throw parseFailure(QStringLiteral("The file is too large (a settings file may hold at most %1 bytes).")
                                .arg(MaxConfigBytes),
                            0, {});
@@ -115,6 +176,8 @@ QString readSettingFromSource(const QByteArray &source, const QString &key)
 
     QXmlStreamReader reader(source);
     reader.setNamespaceProcessing(false);
+    if (const std::optional<ShapeFault> fault = findShapeFault(source, reader.entityExpansionLimit()))
+        throw parseFailure(fault->reason, fault->line, source);
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         switch (token) {
@@ -144,7 +207,7 @@ QString readSettingFromSource(const QByteArray &source, const QString &key)
                 inSettings = true;
             }
             if (depth == 2 && inSettings && !found
-                && nameMatches(reader.qualifiedName().toString(), key)) {
+                && nameMatches(reader.qualifiedName(), key)) {
                 found = collecting = true;
                 foundName = reader.qualifiedName().toString();
             }

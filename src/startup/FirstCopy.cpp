@@ -61,10 +61,9 @@ extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLoc
         return 0;
     }
 
+    // The election stays held while this copy runs (see main.cpp).
     startup::InstanceServer server(&handleRequest);
     server.listen();
-    if (election)
-        election->unlock();
 
     platform::setWarningPresenter(&platform::showWarningMessageBox);
 

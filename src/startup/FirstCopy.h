@@ -15,5 +15,6 @@ void showStartupRefusal();
 } // namespace startup
 
 // The first copy's run: application object, instance channel, main window,
-// message loop. `election` is released once the channel listens.
+// message loop. `election` is held while the copy runs; it is released early
+// only when the copy refuses to run.
 extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLockFile *election);

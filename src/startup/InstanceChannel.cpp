@@ -1,8 +1,9 @@
 #include "startup/InstanceChannel.h"
 
 #include <QDir>
-#include <QLocalSocket>
 #include <QFile>
+#include <QLocalSocket>
+#include <QSysInfo>
 
 #ifdef Q_OS_WIN
 #include "platform/WindowsUser.h"
@@ -17,6 +18,10 @@ namespace startup {
 namespace {
 
 #ifndef Q_OS_WIN
+// The longest path a local socket may have: sockaddr_un's sun_path less its
+// terminating zero.
+constexpr qsizetype MaxSocketPath = 107;
+
 // True for a real directory (not a link) that only this user can enter.
 bool isPrivateDirectory(const QByteArray &path)
 {
@@ -24,25 +29,50 @@ bool isPrivateDirectory(const QByteArray &path)
     return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)
         && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
-#endif
 
-// The user's private runtime directory: XDG_RUNTIME_DIR when it is sound,
-// else a directory of our own under /tmp, created 0700 and checked.
-QString runtimeDirectory()
+// True for a directory (or a link to one) of this user that no one else may
+// add to, remove from or rename in.
+bool isOwnDirectory(const QByteArray &path)
 {
-#ifdef Q_OS_WIN
-    return QString();
-#else
+    struct stat info;
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The place of the channel, and whether it holds this host's copy only.
+struct Place
+{
+    QString directory;
+    bool sharedAcrossHosts = false;
+};
+
+// The user's private runtime directory when XDG_RUNTIME_DIR names a sound one;
+// otherwise a directory of our own in the user's home (~/.cache/appshell,
+// made 0700). Not the shared temporary directory: there another local user
+// can create the name first, as a directory, a link or a file.
+Place channelPlace()
+{
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
     if (!xdg.isEmpty() && isPrivateDirectory(xdg))
-        return QFile::decodeName(xdg);
-    const QByteArray own = QFile::encodeName(QDir::tempPath())
-        + "/appshell-" + QByteArray::number(::geteuid());
+        return {QFile::decodeName(xdg), false};
+
+    const QByteArray home = QFile::encodeName(QDir::homePath());
+    const QByteArray cache = home + "/.cache";
+    const QByteArray own = cache + "/appshell";
+    if (home.isEmpty() || !isOwnDirectory(home))
+        return {};
+    if (::mkdir(cache.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    if (!isOwnDirectory(cache))
+        return {};
     if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST)
-        return QString();
-    return isPrivateDirectory(own) ? QFile::decodeName(own) : QString();
-#endif
+        return {};
+    if (!isPrivateDirectory(own))
+        return {};
+    // A home directory may be shared by several machines.
+    return {QFile::decodeName(own), true};
 }
+#endif
 
 bool sendAndAwaitReply(QLocalSocket &socket, Request request)
 {
@@ -68,12 +98,17 @@ QString instanceSocketPath()
         return QString();
     return WindowClassName + QLatin1Char('-') + user;
 #else
-    const QString directory = runtimeDirectory();
-    // Without a private directory there is no safe place: no instance
-    // channel, so every start runs (the fail-open choice keeps the shell usable).
-    if (directory.isEmpty())
+    const Place place = channelPlace();
+    // Without a private place there is no safe channel: every start runs
+    // rather than none (the shell stays usable).
+    if (place.directory.isEmpty())
         return QString();
-    return directory + QLatin1Char('/') + WindowClassName;
+    QString path = place.directory + QLatin1Char('/') + WindowClassName;
+    if (place.sharedAcrossHosts)
+        path += QLatin1Char('-') + QSysInfo::machineHostName();
+    if (QFile::encodeName(path).size() > MaxSocketPath)
+        return QString();
+    return path;
 #endif
 }
 

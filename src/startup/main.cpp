@@ -5,8 +5,10 @@
 #include "platform/ProgramLocation.h"
 #include "startup/InstanceChannel.h"
 
+#include <QCoreApplication>
 #include <QLibrary>
 #include <QLockFile>
+#include <QSysInfo>
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -17,7 +19,9 @@ namespace {
 
 using RunFirstCopy = int (*)(int argc, char **argv, QLockFile *election);
 
-constexpr int ElectionWaitMs = 15000;
+// How long one wait for the election lasts before the start looks again for
+// a copy that has begun to listen.
+constexpr int ElectionPollMs = 200;
 
 void reportIncompleteInstallation(const QString &reason)
 {
@@ -46,15 +50,30 @@ int runFirstCopy(int argc, char **argv, QLockFile *election)
 
 int main(int argc, char **argv)
 {
-    if (startup::handOverToRunningCopy())
-        return 0;
-
-    // Starts that race are put in a row: the first becomes the running copy,
-    // the others find it once it listens. A lock left by a dead copy is taken over.
     const QString lockPath = startup::electionLockPath();
+    if (lockPath.isEmpty()) // no private place: nothing to meet the running copy in
+        return startup::handOverToRunningCopy() ? 0 : runFirstCopy(argc, argv, nullptr);
+
+    // The election: the start that holds the lock runs, and holds it as long
+    // as it runs; every other start hands over as soon as that copy listens.
+    // The lock passes on only when its holder has ended (a dead holder's lock
+    // is taken over at once), never by age: a holder that is slow, or stopped,
+    // keeps the others waiting rather than running beside it.
     QLockFile election(lockPath);
-    const bool elected = !lockPath.isEmpty() && election.tryLock(ElectionWaitMs);
-    if (startup::handOverToRunningCopy())
-        return 0;
-    return runFirstCopy(argc, argv, elected ? &election : nullptr);
+    election.setStaleLockTime(0);
+    for (;;) {
+        if (startup::handOverToRunningCopy())
+            return 0;
+        if (election.tryLock(ElectionPollMs))
+            break;
+        if (election.error() != QLockFile::LockFailedError) // no lock to be had here: run alone
+            return runFirstCopy(argc, argv, nullptr);
+        // A lock of a process that ended, whose number this start now has.
+        qint64 holder = 0;
+        QString host, application;
+        if (election.getLockInfo(&holder, &host, &application) && holder == QCoreApplication::applicationPid()
+            && host == QSysInfo::machineHostName())
+            election.removeStaleLockFile();
+    }
+    return runFirstCopy(argc, argv, &election);
 }

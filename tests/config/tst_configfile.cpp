@@ -1,10 +1,14 @@
 #include "WarningRecorder.h"
 #include "config/ConfigFile.h"
+#include "config/DocumentShape.h"
 #include "platform/ProgramLocation.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestConfigFile : public QObject
@@ -21,6 +25,10 @@ private slots:
     void readsBesideTheProgramAnewEachTime();
     void billionLaughsFailsFast();
     void largeFilesAreReadOrRefused();
+    void costlyShapesAreRefused_data();
+    void costlyShapesAreRefused();
+    void notARegularFileIsRefusedAtOnce_data();
+    void notARegularFileIsRefusedAtOnce();
     void unreadableFileWarns();
 
 private:
@@ -239,6 +247,167 @@ void TestConfigFile::largeFilesAreReadOrRefused()
     QVERIFY2(recorder.warnings()[0].startsWith(UrlPrefix + "The file is too large (")
                  && recorder.warnings()[0].endsWith("\r\nLine: 0\r\n"),
              qPrintable(recorder.warnings()[0]));
+}
+
+// Shapes whose reading would cost far more than the file's size: refused
+// before the XML reader runs, naming the fault and the line where it is. At
+// the bounds themselves the file is read.
+void TestConfigFile::costlyShapesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason"); // empty: read, the value is "v"
+    QTest::addColumn<int>("line");
+
+    const QByteArray settings = "<configuration><appSettings><url>v</url></appSettings>\n";
+    const QByteArray end = "</configuration>\n";
+    const QByteArray big = QByteArray(4000, 'x');
+    const auto doctype = [](const QByteArray &declarations) { return "<!DOCTYPE configuration [" + declarations + "]>\n"; };
+    const auto attributes = [](int count, const char *prefix = " a") {
+        QByteArray out;
+        for (int i = 0; i < count; ++i)
+            out += prefix + QByteArray::number(i) + "=\"u\"";
+        return out;
+    };
+    const QByteArray entity = "<!ENTITY e \"" + big + "\">";
+    // As many characters as the file holds, at least 65,536.
+    const QString allowance = QStringLiteral("Entity references expand to more than 65536 characters in all.");
+    const QString attributeBound = QStringLiteral("An element has more than 64 attributes.");
+
+    QTest::newRow("one entity, 17 references: 68,000 characters")
+        << doctype(entity) + settings + "<note>" + QByteArray("&e;").repeated(17) + "</note>\n" + end << allowance << 3;
+    QTest::newRow("16 references, within the allowance")
+        << doctype(entity) + settings + "<note>" + QByteArray("&e;").repeated(16) + "</note>\n" + end << "" << 0;
+    QTest::newRow("references in an attribute value")
+        << doctype(entity) + settings + "<note a=\"" + QByteArray("&e;").repeated(17) + "\"/>\n" + end << allowance << 3;
+    // Each reference stays under the reader's own limit (it counts what a
+    // reference adds net, and an empty entity takes away), yet one &w;
+    // expands to 1.2 million characters.
+    QTest::newRow("nested entities under the reader's per-reference limit")
+        << doctype("<!ENTITY x \"\"><!ENTITY y \"&x;\"><!ENTITY z \"" + QByteArray("&y;").repeated(450)
+                   + "\"><!ENTITY w \"" + QByteArray("&z;").repeated(450) + "\">")
+               + settings + "<note>&w;</note>\n" + end
+        << allowance << 3;
+    QTest::newRow("parameter entity references")
+        << doctype("<!ENTITY % p \"<!-- " + big + " -->\">" + QByteArray("%p;").repeated(17)) + settings + end
+        << allowance << 1;
+    QTest::newRow("an entity declared by a parameter entity")
+        << doctype("<!ENTITY % p \"<!ENTITY e &#39;" + big + "&#39;>\">%p;") + settings + "<note>"
+               + QByteArray("&e;").repeated(17) + "</note>\n" + end
+        << allowance << 3;
+    QTest::newRow("references written as character references")
+        << doctype(entity + "<!ENTITY f \"" + QByteArray("&#38;e;").repeated(17) + "\">") + settings
+               + "<note>&f;</note>\n" + end
+        << "Entity expands to more characters than the entity expansion limit." << 3;
+    QTest::newRow("an entity that refers to itself")
+        << doctype("<!ENTITY a \"x&b;\"><!ENTITY b \"&a;\">") + settings + "<note>&a;</note>\n" + end
+        << "Self-referencing entity detected." << 3;
+    QTest::newRow("an attribute default, expanded in the document type")
+        << doctype(entity + "<!ATTLIST note a CDATA \"" + QByteArray("&e;").repeated(17) + "\">") + settings + end
+        << allowance << 1;
+    QTest::newRow("a document type inside the content")
+        << settings + "<!DOCTYPE d [" + entity + "]>" + QByteArray("&e;").repeated(17) + "\n" + end << allowance << 2;
+
+    QTest::newRow("65 attributes") << settings + "<note" + attributes(65) + "/>\n" + end << attributeBound << 2;
+    QTest::newRow("64 attributes") << settings + "<note" + attributes(64) + "/>\n" + end << "" << 0;
+    QTest::newRow("65 namespace declarations")
+        << settings + "<note" + attributes(65, " xmlns:p") + "/>\n" + end << attributeBound << 2;
+    QTest::newRow("attributes in an entity's text")
+        << doctype("<!ENTITY e \"<a" + attributes(65).replace('"', '\'') + "/>\">") + settings + "<note>&e;</note>\n"
+               + end
+        << attributeBound << 3;
+
+    // Inside the root: 255 more levels make 256.
+    const QByteArray deep = QByteArray("<n>").repeated(255) + QByteArray("</n>").repeated(255);
+    QTest::newRow("nested 256 deep") << settings.chopped(1) + deep + "\n" + end << "" << 0;
+    QTest::newRow("nested 257 deep")
+        << settings.chopped(1) + "<n>" + deep + "</n>\n" + end << "Elements are nested more than 256 levels deep." << 1;
+    QTest::newRow("nesting inside entities")
+        << doctype("<!ENTITY e \"" + QByteArray("<n>").repeated(200) + "&f;" + QByteArray("</n>").repeated(200)
+                   + "\"><!ENTITY f \"" + QByteArray("<m>").repeated(100) + QByteArray("</m>").repeated(100) + "\">")
+               + settings + "<note>&e;</note>\n" + end
+        << "Elements are nested more than 256 levels deep." << 3;
+
+    QByteArray declarations;
+    for (int i = 0; i < 64; ++i)
+        declarations += "<!ATTLIST e" + QByteArray::number(i) + " a CDATA #IMPLIED>";
+    QTest::newRow("64 attribute declarations") << doctype(declarations) + settings + end << "" << 0;
+    QTest::newRow("65 attribute declarations")
+        << doctype(declarations + "<!ATTLIST n b CDATA \"d\">") + settings + end
+        << "The document type declares more than 64 attributes." << 1;
+
+    // Files that held the XML reader alone for seconds, and hundreds of
+    // megabytes, at every read.
+    const QByteArray amplified =
+        doctype(entity) + settings + "<note>" + QByteArray("&e;").repeated(100000) + "</note>\n" + end;
+    QTest::newRow("300 KB of references to a 4,000-character entity")
+        << amplified << QString(allowance).replace("65536", QString::number(amplified.size())) << 3;
+    QTest::newRow("50,000 attributes") << settings + "<note" + attributes(50000) + "/>\n" + end << attributeBound << 2;
+    QTest::newRow("100,000 namespace declarations")
+        << settings + "<note" + attributes(100000, " xmlns:p") + "/>\n" + end << attributeBound << 2;
+}
+
+void TestConfigFile::costlyShapesAreRefused()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QFETCH(int, line);
+
+    WarningRecorder recorder;
+    const QString value = ReadConfigValueFrom(writeConfig(content), config::UrlKey);
+    if (reason.isEmpty()) {
+        QCOMPARE(recorder.warnings(), QStringList());
+        QCOMPARE(value, "v");
+        return;
+    }
+    QCOMPARE(value, QString());
+    QCOMPARE(recorder.warnings().size(), 1);
+    const QString expected = UrlPrefix + reason + "\r\nLine: " + QString::number(line) + "\r\n";
+    QVERIFY2(recorder.warnings().first().startsWith(expected), qPrintable(recorder.warnings().first()));
+}
+
+void TestConfigFile::notARegularFileIsRefusedAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "FIFO";
+    QTest::newRow("character device") << "character device";
+    QTest::newRow("link to a regular file") << "";
+}
+
+// A FIFO blocks whoever opens it for reading until a writer comes; a device
+// may never end. Neither is opened: the read warns and goes on.
+void TestConfigFile::notARegularFileIsRefusedAtOnce()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("app.config");
+    if (kind == "FIFO")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "character device")
+        QVERIFY(QFile::link("/dev/zero", path));
+    else
+        QVERIFY(QFile::link(writeConfig("<c><s><url>v</url></s></c>"), path));
+
+    WarningRecorder recorder;
+    QString value = QStringLiteral("unset");
+    std::unique_ptr<QThread> reader(QThread::create([&] { value = ReadConfigValueFrom(path, config::UrlKey); }));
+    reader->start();
+    const bool returned = reader->wait(QDeadlineTimer(10000));
+    if (!returned) {
+        // Stuck in the open: a writer that comes and goes lets it end.
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        reader->wait();
+    }
+    QVERIFY2(returned, "the read waited for a writer");
+    if (kind.isEmpty()) {
+        QCOMPARE(value, "v");
+        QCOMPARE(recorder.warnings(), QStringList());
+        return;
+    }
+    QCOMPARE(value, QString());
+    QCOMPARE(recorder.warnings(),
+             QStringList{UrlPrefix + "The file is a " + kind + ", not a regular file.\r\nLine: 0\r\n"});
 }
 
 void TestConfigFile::unreadableFileWarns()

@@ -17,7 +17,10 @@ for target in config login; do
   dict=()
   [ "$target" = config ] && dict=(-dict="$ROOT/tests/fuzz/xml.dict")
   echo "== ${target}_fuzzer, ${SECONDS_EACH}s"
+  # A unit that runs for seconds or allocates tens of megabytes is a finding:
+  # no input of this length may cost that much.
   if ! "$BUILD/tests/fuzz/${target}_fuzzer" "${dict[@]}" -max_total_time="$SECONDS_EACH" -max_len=4096 \
+       -timeout=10 -malloc_limit_mb=64 \
        -print_final_stats=1 -artifact_prefix="$scratch/" "$scratch" "$ROOT/tests/fuzz/corpus/$target" \
        2>"$scratch/log"; then
     failed=1

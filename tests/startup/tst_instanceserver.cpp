@@ -1,12 +1,61 @@
 #include "startup/InstanceServer.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// A process of its own that opens `count` connections to the socket and
+// holds them, silent, until it is killed.
+const QString SilentClients = QStringLiteral(
+    "import resource, socket, sys\n"
+    "soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)\n"
+    "resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))\n"
+    "sys.stdin.readline()\n"
+    "held = []\n"
+    "for _ in range(int(sys.argv[2])):\n"
+    "    s = socket.socket(socket.AF_UNIX)\n"
+    "    try:\n"
+    "        s.connect(sys.argv[1])\n"
+    "        held.append(s)\n"
+    "    except OSError:\n"
+    "        pass\n"
+    "print(len(held), flush=True)\n"
+    "sys.stdin.readline()\n");
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
+// Lowers this process's descriptor limit for a scope.
+class DescriptorLimit
+{
+public:
+    explicit DescriptorLimit(rlim_t soft)
+    {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = soft;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorLimit() { restore(); }
+    void restore() { setrlimit(RLIMIT_NOFILE, &m_saved); }
+
+private:
+    rlimit m_saved {};
+};
+
+} // namespace
 
 using startup::Request;
 
@@ -22,8 +71,21 @@ private slots:
     void badClientsAreDroppedWithoutBlockingOthers_data();
     void badClientsAreDroppedWithoutBlockingOthers();
     void onlyTheSameUserGetsThrough();
+    void floodOfSilentClientsLeavesItListening();
+    void listensAgainAfterItStopped();
+    void listensAgainWhenItsSocketFileIsRemoved();
 
 private:
+    bool handOverFromAnotherThread()
+    {
+        bool reached = false;
+        std::unique_ptr<QThread> starter(QThread::create([&] { reached = startup::handOverToRunningCopy(); }));
+        starter->start();
+        if (!QTest::qWaitFor([&] { return starter->isFinished(); }, 20000))
+            qFatal("the hand-over never ended");
+        return reached;
+    }
+
     bool connectClient(QLocalSocket &socket)
     {
         socket.connectToServer(startup::instanceSocketPath());
@@ -54,11 +116,7 @@ void TestInstanceServer::cleanup()
 
 void TestInstanceServer::handOverReachesTheHandler()
 {
-    bool reached = false;
-    std::unique_ptr<QThread> starter(QThread::create([&] { reached = startup::handOverToRunningCopy(); }));
-    starter->start();
-    QVERIFY(QTest::qWaitFor([&] { return starter->isFinished(); }, 10000));
-    QVERIFY(reached);
+    QVERIFY(handOverFromAnotherThread());
     QCOMPARE(m_handled, (QList<Request>{Request::Restore, Request::Foreground}));
 
     m_server.reset(); // no running copy: nobody to hand over to
@@ -131,6 +189,94 @@ void TestInstanceServer::onlyTheSameUserGetsThrough()
     QCOMPARE(other.exitCode(), 3); // connected, then dropped by the peer check
 
     QVERIFY(m_handled.isEmpty());
+}
+
+// More silent clients than this process has descriptors left: it serves a
+// few at a time, the others wait in the queue, and it never stops listening.
+void TestInstanceServer::floodOfSilentClientsLeavesItListening()
+{
+    QProcess clients;
+    clients.start("python3", {"-c", SilentClients, m_server->socketPath(), "60"});
+    QVERIFY(clients.waitForStarted());
+    DescriptorLimit limit{rlim_t(openDescriptors() + 30)};
+    clients.write("go\n");
+    QVERIFY(QTest::qWaitFor([&] { return clients.canReadLine(); }, 30000));
+    QCOMPARE(clients.readLine().trimmed(), QByteArray("60")); // all got through to the queue
+    QVERIFY(QTest::qWaitFor([&] { return m_server->connectionsInService() == startup::MaxConnectionsInService; }, 5000));
+    for (int round = 0; round < 10; ++round) { // whatever it would still accept
+        QTest::qWait(50);
+        QVERIFY(m_server->connectionsInService() <= startup::MaxConnectionsInService);
+    }
+    QVERIFY(m_server->isListening());
+    QVERIFY(QFileInfo::exists(m_server->socketPath()));
+
+    clients.kill();
+    clients.waitForFinished();
+    limit.restore();
+    QVERIFY(handOverFromAnotherThread());
+    QCOMPARE(m_handled, (QList<Request>{Request::Restore, Request::Foreground}));
+}
+
+// The local server closes itself when an accept fails (here: no descriptor
+// left); it is made to listen again, on a new socket file.
+void TestInstanceServer::listensAgainAfterItStopped()
+{
+    const QString path = m_server->socketPath();
+    // The socket file's identity: a new file may reuse the inode, not the
+    // change time as well.
+    const auto identity = [&] {
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return std::tuple<ino_t, time_t, long>{};
+        return std::tuple{info.st_ino, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+    };
+    const auto before = identity();
+    QProcess client;
+    client.start("python3", {"-c", SilentClients, path, "1"});
+    QVERIFY(client.waitForStarted());
+    DescriptorLimit limit{rlim_t(openDescriptors() + 8)};
+    std::vector<int> filler;
+    for (int descriptor; (descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        filler.push_back(descriptor);
+    const auto freeFiller = [&] {
+        for (int descriptor : filler)
+            ::close(descriptor);
+        filler.clear();
+        limit.restore();
+    };
+    client.write("go\n");
+    const bool relistened = QTest::qWaitFor([&] {
+        return m_server->isListening() && identity() != decltype(before){} && identity() != before;
+    }, 10000);
+    freeFiller();
+    client.kill();
+    client.waitForFinished();
+    QVERIFY(relistened);
+    QVERIFY(handOverFromAnotherThread());
+    QCOMPARE(m_handled, (QList<Request>{Request::Restore, Request::Foreground}));
+}
+
+// Its socket file removed, or something else put in its place: it listens
+// again, and keeps trying while the place is taken.
+void TestInstanceServer::listensAgainWhenItsSocketFileIsRemoved()
+{
+    const QString path = m_server->socketPath();
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(path) && m_server->isListening(); }, 5000));
+        QVERIFY(handOverFromAnotherThread());
+    }
+    QCOMPARE(m_handled.size(), 6);
+
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkdir(path));
+    QVERIFY(QTest::qWaitFor([&] { return !m_server->isListening(); }, 5000));
+    QTest::qWait(2 * startup::ListenRetryMs);
+    QVERIFY(!m_server->isListening());
+    QVERIFY(QDir().rmdir(path));
+    QVERIFY(QTest::qWaitFor([&] { return m_server->isListening(); }, 3 * startup::ListenRetryMs));
+    QVERIFY(handOverFromAnotherThread());
+    QCOMPARE(m_handled.size(), 8);
 }
 
 QTEST_GUILESS_MAIN(TestInstanceServer)

@@ -4,11 +4,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +40,13 @@ QString windowState(const QString &window)
     return run("xprop", {"-id", window, "_NET_WM_STATE"});
 }
 
+QStringList allVisibleShellWindows()
+{
+    return run("xdotool", {"search", "--onlyvisible", "--class", ClassPattern}).split('\n', Qt::SkipEmptyParts);
+}
+
+const QString ElectionLockName = QStringLiteral("{CAF49BBB-AF40-4FDE-8757-51D5AEB5BBBF}.lock");
+
 } // namespace
 
 class TestSingleInstance : public QObject
@@ -49,14 +63,19 @@ private slots:
     void handsOverEvenWithoutConfiguration();
     void killedCopyLeavesNothingInTheWay();
     void simultaneousStartsLeaveOneCopy();
+    void anotherUserCannotTakeTheChannelFirst_data();
+    void anotherUserCannotTakeTheChannelFirst();
+    void startsWaitWhileTheElectedStartIsStopped();
+    void configurationThatIsAFifoWarnsInsteadOfBlocking();
 
 private:
-    QProcess *start();
+    QProcess *start(const QProcessEnvironment &environment = {});
     QString waitForMainWindow(QProcess *process);
     void writeConfig();
 
     std::unique_ptr<QTemporaryDir> m_programDir;
     std::unique_ptr<QTemporaryDir> m_runtimeDir;
+    std::unique_ptr<QTemporaryDir> m_homeDir; // nothing of the real user's is touched
     QList<QProcess *> m_processes;
 };
 
@@ -65,6 +84,8 @@ void TestSingleInstance::init()
     m_programDir = std::make_unique<QTemporaryDir>();
     m_runtimeDir = std::make_unique<QTemporaryDir>();
     QFile::setPermissions(m_runtimeDir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_homeDir = std::make_unique<QTemporaryDir>();
+    QFile::setPermissions(m_homeDir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QDir bin(APPSHELL_BIN_DIR);
     QVERIFY(QFile::copy(bin.filePath("appshell"), m_programDir->filePath("appshell")));
     QVERIFY(QFile::link(bin.filePath("libappshell-gui.so"), m_programDir->filePath("libappshell-gui.so")));
@@ -83,6 +104,7 @@ void TestSingleInstance::cleanup()
     m_processes.clear();
     m_programDir.reset();
     m_runtimeDir.reset();
+    m_homeDir.reset();
 }
 
 void TestSingleInstance::writeConfig()
@@ -93,12 +115,21 @@ void TestSingleInstance::writeConfig()
                  "</appSettings></configuration>");
 }
 
-QProcess *TestSingleInstance::start()
+// Started with the test's runtime directory and home unless `environment`
+// says otherwise.
+QProcess *TestSingleInstance::start(const QProcessEnvironment &environment)
 {
     auto *process = new QProcess;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", m_runtimeDir->path());
-    process->setProcessEnvironment(environment);
+    QProcessEnvironment merged = QProcessEnvironment::systemEnvironment();
+    merged.insert("XDG_RUNTIME_DIR", m_runtimeDir->path());
+    merged.insert("HOME", m_homeDir->path());
+    for (const QString &name : environment.keys()) {
+        if (environment.value(name).isEmpty())
+            merged.remove(name);
+        else
+            merged.insert(name, environment.value(name));
+    }
+    process->setProcessEnvironment(merged);
     process->setProgram(m_programDir->filePath("appshell"));
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_processes.append(process);
@@ -236,8 +267,159 @@ void TestSingleInstance::simultaneousStartsLeaveOneCopy()
     QCOMPARE(run("xdotool", {"search", "--onlyvisible", "--name", "^Single$"}).split('\n', Qt::SkipEmptyParts).size(), 1);
 }
 
+void TestSingleInstance::anotherUserCannotTakeTheChannelFirst_data()
+{
+    QTest::addColumn<QString>("squat"); // what the other user puts where a shared temporary place would be
+    QTest::newRow("a directory anyone may enter") << "mkdir -m 0777 \"$1\"";
+    QTest::newRow("a directory of its own") << "mkdir -m 0700 \"$1\"";
+    QTest::newRow("a link") << "mkdir -m 0777 \"$1.target\" && ln -s \"$1.target\" \"$1\"";
+    QTest::newRow("a plain file") << "touch \"$1\"";
+}
+
+// Without XDG_RUNTIME_DIR, another local user who gets to the shared
+// temporary directory first neither makes a second copy run nor keeps the
+// first from starting.
+void TestSingleInstance::anotherUserCannotTakeTheChannelFirst()
+{
+    QFETCH(QString, squat);
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("runuser").isEmpty())
+        QSKIP("needs root and runuser to act as another user");
+
+    // A shared temporary directory of the test's own: open to all, sticky.
+    QTemporaryDir base;
+    QFile::setPermissions(base.path(), QFile::Permissions(0x7755));
+    const QString shared = base.filePath("tmp");
+    QVERIFY(QDir().mkdir(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString taken = shared + "/appshell-" + QString::number(::geteuid());
+    QProcess other;
+    other.start("runuser", {"-u", "nobody", "--", "sh", "-c", squat, "squat", taken});
+    QVERIFY(other.waitForFinished(10000));
+    QCOMPARE(other.exitCode(), 0);
+    QVERIFY(QFileInfo(taken).exists() || QFileInfo(taken).isSymLink());
+
+    QProcessEnvironment environment;
+    environment.insert("XDG_RUNTIME_DIR", QString()); // unset
+    environment.insert("TMPDIR", shared);
+    QProcess *first = start(environment);
+    QVERIFY(!waitForMainWindow(first).isEmpty());
+    QProcess *second = start(environment);
+    QVERIFY(second->waitForFinished(15000));
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(allVisibleShellWindows().size(), 1);
+    QCOMPARE(first->state(), QProcess::Running);
+    // The channel is in the user's home, the other user's entry untouched.
+    QVERIFY(QDir(m_homeDir->filePath(".cache/appshell")).entryList(QDir::System | QDir::Files).size() >= 2);
+    QCOMPARE(QFileInfo(taken).ownerId(), 65534u);
+}
+
+// A start that holds the election and then stops (here a helper holding the
+// lock, stopped with SIGSTOP, its lock file dated an hour back): the starts
+// that wait never run beside it. They hand over once it listens, and one of
+// them runs once it is gone.
+void TestSingleInstance::startsWaitWhileTheElectedStartIsStopped()
+{
+    const QString lockPath = m_runtimeDir->filePath(ElectionLockName);
+    const QString socketPath = m_runtimeDir->filePath("{CAF49BBB-AF40-4FDE-8757-51D5AEB5BBBF}");
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), {"--hold-election", lockPath});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    const pid_t holderId = pid_t(holder.processId());
+    QVERIFY(holderId > 0);
+    const auto stopHolder = qScopeGuard([&] {
+        if (holder.state() != QProcess::NotRunning) {
+            ::kill(holderId, SIGKILL);
+            holder.waitForFinished(5000);
+        }
+    });
+    ::kill(holderId, SIGSTOP);
+    const struct timeval anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    QCOMPARE(::utimes(QFile::encodeName(lockPath).constData(), anHourAgo), 0);
+
+    const auto startTen = [&](int waitMs) {
+        QList<QProcess *> starts;
+        for (int i = 0; i < 10; ++i)
+            starts.append(start());
+        QTest::qWait(waitMs);
+        return starts;
+    };
+    const auto running = [](const QList<QProcess *> &starts) {
+        return std::count_if(starts.begin(), starts.end(), [](QProcess *p) { return p->state() == QProcess::Running; });
+    };
+
+    // It listens: all hand over to it. Until then they wait, however long
+    // (here longer than any wait a start might give up after).
+    QList<QProcess *> starts = startTen(20000);
+    QCOMPARE(running(starts), 10);
+    QVERIFY(!QFileInfo::exists(socketPath)); // none of them runs as the copy
+    QCOMPARE(allVisibleShellWindows(), QStringList());
+    QLocalServer stand;
+    QByteArrayList requests;
+    QObject::connect(&stand, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket *socket = stand.nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [&, socket] {
+                while (socket->canReadLine()) {
+                    requests.append(socket->readLine().trimmed());
+                    socket->write("OK\n");
+                }
+            });
+        }
+    });
+    QVERIFY(stand.listen(socketPath));
+    QVERIFY(QTest::qWaitFor([&] {
+        return std::all_of(starts.begin(), starts.end(), [](QProcess *p) { return p->state() == QProcess::NotRunning; });
+    }, 30000));
+    for (QProcess *process : starts)
+        QCOMPARE(process->exitCode(), 0);
+    QCOMPARE(requests.count("RESTORE 5120 0 0"), 10);
+    stand.close();
+
+    // It is gone: one of the waiting starts runs, the others hand over to it.
+    starts = startTen(2000);
+    QCOMPARE(running(starts), 10);
+    QVERIFY(!QFileInfo::exists(socketPath));
+    QCOMPARE(allVisibleShellWindows(), QStringList());
+    ::kill(holderId, SIGKILL);
+    QVERIFY(holder.waitForFinished(5000));
+    QVERIFY(QTest::qWaitFor([&] { return running(starts) == 1; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return allVisibleShellWindows().size() == 1; }, 30000));
+    QTest::qWait(1000);
+    QCOMPARE(running(starts), 1);
+    for (QProcess *process : starts) {
+        if (process->state() == QProcess::NotRunning)
+            QCOMPARE(process->exitCode(), 0);
+    }
+}
+
+// app.config as a FIFO: the first copy comes up with the warning instead of
+// waiting in the open for a writer that never comes.
+void TestSingleInstance::configurationThatIsAFifoWarnsInsteadOfBlocking()
+{
+    const QString config = m_programDir->filePath("app.config");
+    QVERIFY(QFile::remove(config));
+    QCOMPARE(::mkfifo(QFile::encodeName(config).constData(), 0600), 0);
+    QProcess *first = start();
+    QVERIFY(QTest::qWaitFor([&] {
+        return !run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(first->processId()), "--name",
+                                "^Warning$"}).isEmpty();
+    }, 30000));
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
 int main(int argc, char **argv)
 {
+    // The helper of startsWaitWhileTheElectedStartIsStopped: holds the
+    // election lock until killed.
+    if (argc == 3 && qstrcmp(argv[1], "--hold-election") == 0) {
+        QLockFile election(QFile::decodeName(argv[2]));
+        if (!election.tryLock(0))
+            return 2;
+        std::printf("held\n");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
     QApplication application(argc, argv);
     TestSingleInstance test;
     return QTest::qExec(&test, argc, argv);
