@@ -2,7 +2,10 @@
 
 #include "platform/Error.h"
 #include "platform/MessageBoxes.h"
+#include "window/DialogRules.h"
 #include "window/FrameHandOff.h"
+#include "window/LegacyPage.h"
+#include "window/PageDialogs.h"
 #include "window/WindowRules.h"
 
 #include <QApplication>
@@ -288,6 +291,11 @@ private:
         explicit FrameRequestInterceptor(BrowserPage &page) : QWebEngineUrlRequestInterceptor(&page), m_page(page) {}
         void interceptRequest(QWebEngineUrlRequestInfo &info) override
         {
+            if (info.requestUrl().scheme() == QLatin1String(window::DialogScheme)) {
+                if (!window::isOwnDialogRequest(m_page.m_control, info.requestUrl(), info.resourceType()))
+                    info.block(true);
+                return;
+            }
             if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
                 m_page.interceptFrameRequest(info);
         }
@@ -336,6 +344,7 @@ BrowserControl::BrowserControl(BrowserEvents &events, QWidget *parent)
 {
     m_clock.start();
     setPage(new BrowserPage(*this, events));
+    window::attachLegacyPage(*this);
     setFocusPolicy(Qt::ClickFocus); // not in the window's tab order
     connect(page(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
@@ -370,6 +379,7 @@ QWebEngineProfile *BrowserControl::sharedProfile()
         settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
         settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
         p->installUrlSchemeHandler(window::FrameHandOffScheme, new FrameHandOffSchemeHandler(p));
+        p->installUrlSchemeHandler(window::DialogScheme, window::newDialogSchemeHandler(p));
         return p;
     }();
     return profile;

@@ -1,5 +1,7 @@
 #include "window/FrameHandOff.h"
 
+#include "window/DialogRules.h"
+
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QWebEngineUrlScheme>
@@ -23,6 +25,14 @@ void registerBrowserSchemes()
     QWebEngineUrlScheme scheme(FrameHandOffScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     QWebEngineUrlScheme::registerScheme(scheme);
+
+    // Pages' scripts ask it for dialogs: from any origin, from secure pages
+    // too, whatever their content security policy.
+    QWebEngineUrlScheme dialogs(DialogScheme);
+    dialogs.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    dialogs.setFlags(QWebEngineUrlScheme::CorsEnabled | QWebEngineUrlScheme::SecureScheme
+                     | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+    QWebEngineUrlScheme::registerScheme(dialogs);
 }
 
 QString makeFrameTicket()

@@ -17,8 +17,8 @@ inline constexpr char FrameHandOffScheme[] = "appshell-login";
 inline const QString FrameHandOffWaitingText = QStringLiteral("正在打开登录页面...");
 inline const QString FrameHandOffFailedText = QStringLiteral("无法打开登录页面。");
 
-// Registers the shell's own URL schemes. Must run before the application
-// object is created.
+// Registers the shell's own URL schemes (this one, and the dialog scheme of
+// DialogRules.h). Must run before the application object is created.
 void registerBrowserSchemes();
 
 // 32 lower-case hexadecimal digits from a strong random source: a frame's

@@ -52,7 +52,8 @@ private:
 
 } // namespace
 
-TMainForm::TMainForm(QWidget *owner) : QMainWindow(owner, Qt::Window)
+TMainForm::TMainForm(QWidget *owner, Qt::WindowFlags flags, StartPage startPage)
+    : QMainWindow(owner, flags), m_startPage(startPage)
 {
     if (!MainForm)
         MainForm = this;
@@ -105,7 +106,8 @@ void TMainForm::FormCreate()
     ProgressBar->setTextVisible(false);
     m_progressBarVisible = true;
 
-    WebBrowserMain->Navigate(ReadConfigValue(config::UrlKey));
+    if (m_startPage == StartPage::Configured)
+        WebBrowserMain->Navigate(ReadConfigValue(config::UrlKey));
 
     WebBrowserMain->setDialogCaption(ReadConfigValue(config::DialogBoxTitleKey));
 

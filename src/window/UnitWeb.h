@@ -17,8 +17,13 @@ class TMainForm : public QMainWindow, public BrowserEvents
     Q_OBJECT
 
 public:
+    // What a new window loads first: the configured address, or nothing (a
+    // page's dialog window is handed its page by whoever opens it).
+    enum class StartPage { Configured, None };
+
     // `owner` is the main window for a pop-up, none for the main window.
-    explicit TMainForm(QWidget *owner = nullptr);
+    explicit TMainForm(QWidget *owner = nullptr, Qt::WindowFlags flags = Qt::Window,
+                       StartPage startPage = StartPage::Configured);
     ~TMainForm() override;
 
     BrowserControl *WebBrowserMain = nullptr;
@@ -68,6 +73,7 @@ private:
 
     QMenu *m_systemMenu = nullptr;
     bool m_progressBarVisible = true;
+    StartPage m_startPage = StartPage::Configured;
 };
 
 // The main window: the first TMainForm created.

@@ -1,0 +1,283 @@
+#include "window/DialogRules.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUrlQuery>
+#include <algorithm>
+#include <cmath>
+
+namespace window {
+namespace {
+
+// A CSS length in pixels at 96 dots per inch; em and ex after a 16-pixel font.
+std::optional<int> length(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))\\s*(px|pt|pc|in|cm|mm|em|ex)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const double number = match.captured(1).toDouble();
+    const QString unit = match.captured(2).toLower();
+    double pixels = number;
+    if (unit == QLatin1String("pt"))
+        pixels = number * 96.0 / 72.0;
+    else if (unit == QLatin1String("pc"))
+        pixels = number * 16.0;
+    else if (unit == QLatin1String("in"))
+        pixels = number * 96.0;
+    else if (unit == QLatin1String("cm"))
+        pixels = number * 96.0 / 2.54;
+    else if (unit == QLatin1String("mm"))
+        pixels = number * 96.0 / 25.4;
+    else if (unit == QLatin1String("em"))
+        pixels = number * 16.0;
+    else if (unit == QLatin1String("ex"))
+        pixels = number * 8.0;
+    if (!std::isfinite(pixels) || std::abs(pixels) > 100000.0)
+        return std::nullopt;
+    return int(std::lround(pixels));
+}
+
+std::optional<bool> yesNo(const QString &text)
+{
+    const QString value = text.trimmed().toLower();
+    if (value == QLatin1String("yes") || value == QLatin1String("on") || value == QLatin1String("1")
+        || value == QLatin1String("true"))
+        return true;
+    if (value == QLatin1String("no") || value == QLatin1String("off") || value == QLatin1String("0")
+        || value == QLatin1String("false"))
+        return false;
+    return std::nullopt;
+}
+
+// The page side of a transfer: turns a script value into what JSON can carry.
+// Kept here so that the dialog's read of its returnValue and the caller's
+// handing over of its arguments agree.
+const char TransferFunction[] = R"JS(function toTransfer(value) {
+  const seen = [];
+  const toString = Object.prototype.toString;
+  const convert = (item, depth) => {
+    if (item === null) return null;
+    const type = typeof item;
+    if (type === "string" || type === "boolean") return item;
+    if (type === "number") return Number.isFinite(item) ? item : null;
+    if (type !== "object") return undefined;
+    if (depth > 64 || seen.indexOf(item) >= 0) return null;
+    try {
+      if (item.window === item) return null;
+      if (typeof item.nodeType === "number" && typeof item.nodeName === "string") return null;
+    } catch (e) { return null; }
+    const kind = toString.call(item);
+    if (kind === "[object Date]") { const time = Date.prototype.getTime.call(item); return Number.isFinite(time) ? new Date(time).toISOString() : null; }
+    if (kind === "[object String]") return String.prototype.valueOf.call(item);
+    if (kind === "[object Number]") { const n = Number.prototype.valueOf.call(item); return Number.isFinite(n) ? n : null; }
+    if (kind === "[object Boolean]") return Boolean.prototype.valueOf.call(item);
+    seen.push(item);
+    let result;
+    if (Array.isArray(item)) {
+      result = [];
+      for (let i = 0; i < item.length; ++i) { const v = convert(item[i], depth + 1); result.push(v === undefined ? null : v); }
+    } else {
+      result = {};
+      for (const key of Object.keys(item)) {
+        const v = convert(item[key], depth + 1);
+        if (v !== undefined) Object.defineProperty(result, key, { value: v, enumerable: true, writable: true, configurable: true });
+      }
+    }
+    seen.pop();
+    return result;
+  };
+  if (value === undefined) return [];
+  const converted = convert(value, 0);
+  return converted === undefined ? [] : [converted];
+})JS";
+
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+DialogFeatures parseDialogFeatures(const QString &features)
+{
+    DialogFeatures result;
+    static const QRegularExpression separators(QStringLiteral("[;,]"));
+    static const QRegularExpression nameValue(QStringLiteral("[:=]"));
+    for (const QString &item : features.split(separators, Qt::SkipEmptyParts)) {
+        const qsizetype at = item.indexOf(nameValue);
+        if (at < 0)
+            continue;
+        const QString name = item.left(at).trimmed().toLower();
+        const QString value = item.mid(at + 1);
+        if (name == QLatin1String("dialogwidth")) {
+            if (const auto pixels = length(value); pixels && *pixels > 0)
+                result.width = *pixels;
+        } else if (name == QLatin1String("dialogheight")) {
+            if (const auto pixels = length(value); pixels && *pixels > 0)
+                result.height = *pixels;
+        } else if (name == QLatin1String("dialogleft")) {
+            if (const auto pixels = length(value))
+                result.left = *pixels;
+        } else if (name == QLatin1String("dialogtop")) {
+            if (const auto pixels = length(value))
+                result.top = *pixels;
+        } else if (name == QLatin1String("center")) {
+            if (const auto on = yesNo(value))
+                result.center = *on;
+        } else if (name == QLatin1String("resizable")) {
+            if (const auto on = yesNo(value))
+                result.resizable = *on;
+        } else if (name == QLatin1String("status")) {
+            if (const auto on = yesNo(value))
+                result.status = *on;
+        }
+    }
+    return result;
+}
+
+QRect placeDialog(const DialogFeatures &features, const QRect &available, int statusBarHeight)
+{
+    const int status = features.status ? statusBarHeight : 0;
+    const int width = std::clamp(features.width.value_or(DefaultDialogWidth), MinimumDialogSide,
+                                 std::max(MinimumDialogSide, available.width()));
+    const int height = std::clamp(features.height.value_or(DefaultDialogHeight) + status, MinimumDialogSide,
+                                  std::max(MinimumDialogSide, available.height()));
+    QRect placed(0, 0, width, height);
+    placed.moveCenter(available.center());
+    if (features.left)
+        placed.moveLeft(*features.left);
+    if (features.top)
+        placed.moveTop(*features.top);
+    // Kept on the desktop, its top-left corner first.
+    placed.moveLeft(std::max(available.left(), std::min(placed.left(), available.right() + 1 - width)));
+    placed.moveTop(std::max(available.top(), std::min(placed.top(), available.bottom() + 1 - height)));
+    return placed;
+}
+
+std::optional<DialogRequest> parseDialogRequest(const QUrl &url)
+{
+    if (url.scheme() != QLatin1String(DialogScheme) || !url.host().isEmpty())
+        return std::nullopt;
+    DialogRequest request;
+    const QString path = url.path();
+    if (path == QLatin1String("modal"))
+        request.kind = DialogRequest::Kind::Modal;
+    else if (path == QLatin1String("modeless"))
+        request.kind = DialogRequest::Kind::Modeless;
+    else if (path == QLatin1String("close"))
+        request.kind = DialogRequest::Kind::Close;
+    else if (path == QLatin1String("state"))
+        request.kind = DialogRequest::Kind::State;
+    else
+        return std::nullopt;
+
+    const QUrlQuery query(url);
+    request.pageToken = query.queryItemValue(QStringLiteral("page"), QUrl::FullyDecoded);
+    if (!isDialogToken(request.pageToken))
+        return std::nullopt;
+    if (request.kind == DialogRequest::Kind::Close || request.kind == DialogRequest::Kind::State) {
+        request.dialogId = query.queryItemValue(QStringLiteral("dialog"), QUrl::FullyDecoded);
+        if (!isDialogToken(request.dialogId))
+            return std::nullopt;
+        return request;
+    }
+    request.address = QUrl(query.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded));
+    if (!request.address.isValid() || request.address.isRelative())
+        return std::nullopt;
+    request.features = query.queryItemValue(QStringLiteral("features"), QUrl::FullyDecoded);
+    const auto arguments = parseTransfer(query.queryItemValue(QStringLiteral("args"), QUrl::FullyDecoded).toUtf8());
+    if (!arguments)
+        return std::nullopt;
+    request.arguments = *arguments;
+    return request;
+}
+
+bool mayShowInDialog(const QUrl &address, const QUrl &initiator)
+{
+    const QString scheme = address.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return !address.host().isEmpty();
+    if (scheme == QLatin1String("about"))
+        return address.path() == QLatin1String("blank");
+    if (scheme == QLatin1String("file"))
+        return initiator.scheme() == QLatin1String("file");
+    return false;
+}
+
+QString makeDialogToken()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QString token;
+    for (quint32 word : words)
+        token += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    return token;
+}
+
+bool isDialogToken(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{32}$"));
+    return pattern.match(text).hasMatch();
+}
+
+std::optional<QJsonArray> parseTransfer(const QByteArray &json)
+{
+    if (json.size() > MaxTransferBytes)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() > 1)
+        return std::nullopt;
+    return document.array();
+}
+
+QString dialogArgumentsScript(const QJsonArray &transfer)
+{
+    // JSON text is a script expression; the value is parsed anew for every
+    // document the dialog shows.
+    const QString value = QString::fromUtf8(QJsonDocument(transfer).toJson(QJsonDocument::Compact));
+    return QStringLiteral("(() => { const transfer = %1;"
+                          " Object.defineProperty(window, \"dialogArguments\", { value: transfer.length ? transfer[0] : undefined,"
+                          " writable: true, configurable: true, enumerable: false }); })();")
+        .arg(value);
+}
+
+QString readReturnValueScript()
+{
+    return QStringLiteral("(() => { const toTransfer = %1; let value;"
+                          " try { value = window.returnValue; } catch (e) { return \"[]\"; }"
+                          " try { return JSON.stringify(toTransfer(value)); } catch (e) { return \"[]\"; } })()")
+        .arg(QString::fromLatin1(TransferFunction));
+}
+
+QString transferFunctionSource()
+{
+    return QString::fromLatin1(TransferFunction);
+}
+
+QByteArray returnValueReply(const QJsonArray &transfer)
+{
+    return compact(QJsonObject{{QStringLiteral("returnValue"), transfer}});
+}
+
+QByteArray modelessDialogReply(const QString &dialogId)
+{
+    return compact(QJsonObject{{QStringLiteral("dialog"), dialogId}});
+}
+
+QByteArray dialogStateReply(bool closed)
+{
+    return compact(QJsonObject{{QStringLiteral("closed"), closed}});
+}
+
+QByteArray dialogErrorReply(const QString &message)
+{
+    return compact(QJsonObject{{QStringLiteral("error"), message}});
+}
+
+} // namespace window
