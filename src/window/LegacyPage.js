@@ -373,7 +373,7 @@
         apply(xhrOpen, xhr, ["GET", document.URL.replace(/#.*$/, ""), false]);
         apply(xhrSend, xhr, []);
         const pattern = /<xml\b([^>]*)>([\s\S]*?)<\/xml\s*>/gi;
-        const text = apply(xhrResponseText, xhr, []);
+        const text = apply(xhrStatus, xhr, []) === 200 ? apply(xhrResponseText, xhr, []) : "";
         let match;
         while ((match = pattern.exec(text))) {
           const id = /\bid\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+))/i.exec(match[1]);
@@ -395,10 +395,9 @@
           for (const attribute of Array.from(child.attributes)) made.setAttribute(attribute.name, attribute.value);
           copy(child, made);
           to.appendChild(made);
-        } else if (child.nodeType === 3) {
+          if (to === doc) return; // one root element, as in any XML document
+        } else if (to !== doc && (child.nodeType === 3 || child.nodeType === 4)) {
           to.appendChild(doc.createTextNode(child.data));
-        } else if (child.nodeType === 4) {
-          to.appendChild(doc.createCDATASection(child.data));
         }
       }
     };
@@ -932,6 +931,8 @@
     moveToElementText(element) { this.#range.selectNodeContents(element); }
     select() {
       const doc = this.#root.ownerDocument;
+      // The selection leaves the text box it was in.
+      if (isTextControl(doc.activeElement)) doc.activeElement.blur();
       const selection = doc.defaultView.getSelection();
       selection.removeAllRanges();
       selection.addRange(this.#range.cloneRange());
