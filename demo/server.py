@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A small web application for trying the shell: a start page, pages with a
-frame, a pop-up, an alert and a window.close(), and a login page that shows
-what the shell posted and verifies its Flag the way a server must.
+frame, a pop-up, an alert and a window.close(), an order page with a
+customer picker in a modal dialog written the way pages of the old browser
+control's time were, and a login page that shows what the shell posted and
+verifies its Flag the way a server must.
 
 Listens on 127.0.0.1 only. Standard library only.
 """
@@ -51,13 +53,14 @@ that identifies this computer and the customer.</p>
 <a id="login" href="login.aspx">Log in (a link)</a>
 <button id="script-login" onclick="location.href = 'login.aspx?from=script'">Log in (a script)</button>
 <a href="frames.html">A page with a frame whose content leads to the login page</a>
+<a href="orders.html">Enter an order (a customer picker in a modal dialog)</a>
 <a href="popup.html" target="_blank">Open a pop-up window</a>
 <button onclick="window.open('popup.html')">Open a pop-up window (a script)</button>
 <button onclick="alert('Hello from the demo web application')">Show an alert</button>
 <button onclick="window.close()">Close this window</button>
 <script>
  if (new URLSearchParams(location.search).has("auto"))
-   setTimeout(() => location.href = "login.aspx", 1500);
+   setTimeout(() => location.href = "login.aspx?auto=1", 1500);
 </script>
 """)
 
@@ -72,6 +75,84 @@ FRAME_CONTENT = page("Frame content", """
 <p>This is the frame's own page.</p>
 <a href="login.aspx">Log in inside this frame</a>
 """)
+
+# Written as pages of the old browser control's time were: a modal dialog
+# that returns the choice, an MSXML request object, attachEvent.
+ORDERS = page("Orders", """
+<h1>New order</h1>
+<p>Customer:
+ <input id="code" size="8" readonly> <input id="name" size="24" readonly>
+ <button id="pick" onclick="pickCustomer()">选择客户...</button></p>
+<p id="note">Pick a customer: the dialog keeps this page waiting until it closes.</p>
+<a href="/">Back to the start</a>
+<script type="text/javascript">
+function pickCustomer() {
+  var args = { current: document.getElementById("code").value, title: "选择客户" };
+  var picked = window.showModalDialog("customer-picker.html", args,
+    "dialogWidth:460px;dialogHeight:300px;center:yes;resizable:no;status:yes");
+  if (picked) {
+    document.getElementById("code").value = picked.code;
+    document.getElementById("name").value = picked.name;
+    document.getElementById("note").innerText = "Picked " + picked.code + " (" + picked.city + ").";
+  } else {
+    document.getElementById("note").innerText = "No customer picked.";
+  }
+}
+if (location.search.indexOf("auto") >= 0)
+  window.setTimeout(pickCustomer, 1000);
+</script>
+""")
+
+PICKER = page("选择客户", """
+<h2 id="heading">选择客户</h2>
+<table id="customers"><tr><th>Code</th><th>Name</th><th>City</th></tr></table>
+<p><button id="ok" style="display: inline-block">确定</button>
+ <button id="cancel" style="display: inline-block">取消</button></p>
+<script type="text/javascript">
+var chosen = null;
+function choose(row, customer) {
+  var rows = document.getElementById("customers").rows;
+  for (var i = 1; i < rows.length; i++) rows[i].style.background = "";
+  row.style.background = "#cde";
+  chosen = customer;
+}
+function load() {
+  var xmlhttp = new ActiveXObject("Microsoft.XMLHTTP");
+  xmlhttp.open("GET", "customers.xml", false);
+  xmlhttp.send(null);
+  var customers = xmlhttp.responseXML.selectNodes("//customer");
+  var table = document.getElementById("customers");
+  for (var i = 0; i < customers.length; i++) {
+    var customer = {
+      code: customers[i].getAttribute("code"),
+      name: customers[i].selectSingleNode("name").text,
+      city: customers[i].selectSingleNode("city").text
+    };
+    var row = table.insertRow(-1);
+    row.insertCell(-1).innerText = customer.code;
+    row.insertCell(-1).innerText = customer.name;
+    row.insertCell(-1).innerText = customer.city;
+    row.attachEvent("onclick", (function (r, c) { return function () { choose(r, c); }; })(row, customer));
+    if (customer.code == window.dialogArguments.current || (i == 1 && !window.dialogArguments.current))
+      choose(row, customer);
+  }
+}
+document.getElementById("ok").attachEvent("onclick", function () {
+  window.returnValue = chosen;
+  window.close();
+});
+document.getElementById("cancel").attachEvent("onclick", function () { window.close(); });
+load();
+</script>
+""")
+
+CUSTOMERS = """<?xml version="1.0" encoding="utf-8"?>
+<customers>
+  <customer code="C-1001"><name>王五商贸有限公司</name><city>杭州</city></customer>
+  <customer code="C-1002"><name>Northwind Traders</name><city>Seattle</city></customer>
+  <customer code="C-1003"><name>李四五金</name><city>苏州</city></customer>
+</customers>
+""".encode("utf-8")
 
 POPUP = page("Pop-up", """
 <h1>A pop-up window</h1>
@@ -98,16 +179,18 @@ def login_page(method: str, address: str, fields: dict) -> bytes:
  {rows}
 </table>
 <a href="/" target="_top">Back to the start</a>
+{"<script>setTimeout(() => location.href = '/orders.html?auto=1', 4000);</script>" if "auto" in address else ""}
 """)
 
 
 class Handler(BaseHTTPRequestHandler):
     routes = {"/": START, "/index.html": START, "/frames.html": FRAMES,
-              "/frame-content.html": FRAME_CONTENT, "/popup.html": POPUP}
+              "/frame-content.html": FRAME_CONTENT, "/popup.html": POPUP,
+              "/orders.html": ORDERS, "/customer-picker.html": PICKER}
 
-    def send_page(self, body: bytes, status: int = 200) -> None:
+    def send_page(self, body: bytes, status: int = 200, content_type: str = "text/html; charset=utf-8") -> None:
         self.send_response(status)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Cache-Control", "no-store")
         self.end_headers()
@@ -125,6 +208,9 @@ class Handler(BaseHTTPRequestHandler):
         path = urlsplit(self.path).path
         if path.lower().endswith("login.aspx"):
             self.handle_login("GET", b"")
+        elif path == "/customers.xml":
+            print("picker: customers requested", flush=True)
+            self.send_page(CUSTOMERS, content_type="text/xml; charset=utf-8")
         elif path in self.routes:
             self.send_page(self.routes[path])
         else:

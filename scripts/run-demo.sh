@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the shell on the bundled demo web
 # application. With a display it opens the shell for you; without one it runs
-# the shell on a virtual display, lets the demo log in once, and saves a
-# screenshot.
+# the shell on a virtual display, lets the demo log in once, saves a
+# screenshot, then opens the demo's customer picker and saves another.
 set -euo pipefail
 APPSHELL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$APPSHELL_ROOT/scripts/common.sh"
@@ -69,9 +69,23 @@ sleep 2
 SCREENSHOT="$BUILD_DIR/demo-screenshot.png"
 import -window root "$SCREENSHOT"
 grep "login:" "$DEMO_LOG" || true
-if grep -q "flag verified" "$DEMO_LOG"; then
-  echo "The demo login was verified. Screenshot: $SCREENSHOT"
-else
+if ! grep -q "flag verified" "$DEMO_LOG"; then
   echo "The demo login did not arrive. Screenshot: $SCREENSHOT"
+  exit 1
+fi
+echo "The demo login was verified. Screenshot: $SCREENSHOT"
+
+# The order page then opens its customer picker, a modal dialog.
+for _ in $(seq 300); do
+  grep -q "picker: customers requested" "$DEMO_LOG" && break
+  sleep 0.1
+done
+sleep 2
+PICKER_SCREENSHOT="$BUILD_DIR/demo-picker.png"
+import -window root "$PICKER_SCREENSHOT"
+if grep -q "picker: customers requested" "$DEMO_LOG"; then
+  echo "The customer picker opened. Screenshot: $PICKER_SCREENSHOT"
+else
+  echo "The customer picker did not open. Screenshot: $PICKER_SCREENSHOT"
   exit 1
 fi

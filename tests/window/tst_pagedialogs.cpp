@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScreen>
+#include <csignal>
 
 // showModalDialog and showModelessDialog on the real engine: the dialog is a
 // shell window, the caller waits until it closes and gets its returnValue.
@@ -20,6 +21,7 @@ private slots:
 
     void modalPickerReturnsTheChoice_data();
     void modalPickerReturnsTheChoice();
+    void callerGoneTakesItsDialogAlong();
     void nestedDialogsReturnThroughEachOther();
     void modelessDialogLeavesTheCallerRunning();
     void refusedAddressesThrowInTheCaller_data();
@@ -164,6 +166,38 @@ void TestPageDialogs::modalPickerReturnsTheChoice()
             break;
     }
     QCOMPARE(shellWindows().size(), 1);
+}
+
+void TestPageDialogs::callerGoneTakesItsDialogAlong()
+{
+    TMainForm *caller = openCorpus("/legacy/picker.html");
+    QVERIFY(waitForTitle(caller->WebBrowserMain, "Order entry"));
+    start(caller, "document.getElementById('pick').click()");
+    QPointer<TMainForm> dialog = waitForPopUp(caller, "选择客户");
+    QVERIFY(dialog);
+    QVERIFY(server->waitForRequest("/dialog-loaded"));
+
+    // The caller's process ends while it waits: nobody is left to answer.
+    const qint64 callerProcess = caller->WebBrowserMain->page()->renderProcessPid();
+    QVERIFY(callerProcess > 0);
+    server->clear();
+    QCOMPARE(::kill(pid_t(callerProcess), SIGKILL), 0);
+    QVERIFY(waitUntil([&] { return dialog.isNull(); }, 10000));
+
+    // The window brings its page back, and it can pick again.
+    QVERIFY(server->waitForRequest("/legacy/picker.html"));
+    QVERIFY(waitUntil([&] {
+        return caller->WebBrowserMain->ReadyState() == ReadyStateComplete
+            && caller->WebBrowserMain->page()->renderProcessPid() > 0
+            && caller->WebBrowserMain->page()->renderProcessPid() != callerProcess;
+    }, 15000));
+    server->clear();
+    start(caller, "document.getElementById('pick').click()");
+    dialog = waitForPopUp(caller, "选择客户");
+    QVERIFY(dialog);
+    dialog->WebBrowserMain->page()->runJavaScript("document.getElementById('c2').click()");
+    QVERIFY(server->waitForRequest("/picked"));
+    QCOMPARE(json(server->requestsFor("/picked").value(0).body).value("picked").toObject().value("code").toString(), "C-2");
 }
 
 void TestPageDialogs::nestedDialogsReturnThroughEachOther()
