@@ -250,6 +250,7 @@ void TestLegacyPages::featureTestsEndInWorkingCode()
     QCOMPARE(reported.size(), 1);
     const QStringList lines = QString::fromUtf8(reported[0].body).split('\n');
     const QStringList expected{
+        "ready=doScroll",
         "no Msxml2.XMLHTTP.5.0:-2146827859",
         "no Msxml2.XMLHTTP.4.0:-2146827859",
         "chain=Msxml2.XMLHTTP",
