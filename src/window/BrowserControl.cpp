@@ -2,10 +2,10 @@
 
 #include "platform/Error.h"
 #include "platform/MessageBoxes.h"
-#include "window/DialogRules.h"
+#include "window/LegacyDialogRules.h"
 #include "window/FrameHandOff.h"
 #include "window/LegacyPage.h"
-#include "window/PageDialogs.h"
+#include "window/LegacyDialogs.h"
 #include "window/WindowRules.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "window/FrameHandOff.h"
 
-#include "window/DialogRules.h"
+#include "window/LegacyDialogRules.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

@@ -18,7 +18,7 @@ inline const QString FrameHandOffWaitingText = QStringLiteral("正在打开登�
 inline const QString FrameHandOffFailedText = QStringLiteral("无法打开登录页面。");
 
 // Registers the shell's own URL schemes (this one, and the dialog scheme of
-// DialogRules.h). Must run before the application object is created.
+// LegacyDialogRules.h). Must run before the application object is created.
 void registerBrowserSchemes();
 
 // 32 lower-case hexadecimal digits from a strong random source: a frame's

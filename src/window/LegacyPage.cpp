@@ -1,7 +1,7 @@
 #include "window/LegacyPage.h"
 
 #include "window/BrowserControl.h"
-#include "window/DialogRules.h"
+#include "window/LegacyDialogRules.h"
 
 #include <QFile>
 #include <QHash>

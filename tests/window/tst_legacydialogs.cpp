@@ -11,7 +11,7 @@
 
 // showModalDialog and showModelessDialog on the real engine: the dialog is a
 // shell window, the caller waits until it closes and gets its returnValue.
-class TestPageDialogs : public QObject, public ShellTestBed
+class TestLegacyDialogs : public QObject, public ShellTestBed
 {
     Q_OBJECT
 
@@ -56,18 +56,18 @@ private:
     static QJsonObject json(const QByteArray &body) { return QJsonDocument::fromJson(body).object(); }
 };
 
-void TestPageDialogs::init()
+void TestLegacyDialogs::init()
 {
     setUpShell();
     serveCorpus(*server);
 }
 
-void TestPageDialogs::cleanup()
+void TestLegacyDialogs::cleanup()
 {
     tearDownShell();
 }
 
-void TestPageDialogs::modalPickerReturnsTheChoice_data()
+void TestLegacyDialogs::modalPickerReturnsTheChoice_data()
 {
     QTest::addColumn<bool>("crossSite");
     QTest::addColumn<bool>("closeBox");
@@ -79,7 +79,7 @@ void TestPageDialogs::modalPickerReturnsTheChoice_data()
     QTest::newRow("caller with a strict content security policy") << false << false << true;
 }
 
-void TestPageDialogs::modalPickerReturnsTheChoice()
+void TestLegacyDialogs::modalPickerReturnsTheChoice()
 {
     QFETCH(bool, crossSite);
     QFETCH(bool, closeBox);
@@ -168,7 +168,7 @@ void TestPageDialogs::modalPickerReturnsTheChoice()
     QCOMPARE(shellWindows().size(), 1);
 }
 
-void TestPageDialogs::callerGoneTakesItsDialogAlong()
+void TestLegacyDialogs::callerGoneTakesItsDialogAlong()
 {
     TMainForm *caller = openCorpus("/legacy/picker.html");
     QVERIFY(waitForTitle(caller->WebBrowserMain, "Order entry"));
@@ -200,7 +200,7 @@ void TestPageDialogs::callerGoneTakesItsDialogAlong()
     QCOMPARE(json(server->requestsFor("/picked").value(0).body).value("picked").toObject().value("code").toString(), "C-2");
 }
 
-void TestPageDialogs::nestedDialogsReturnThroughEachOther()
+void TestLegacyDialogs::nestedDialogsReturnThroughEachOther()
 {
     TMainForm *caller = openCorpus("/legacy/nested.html");
     QVERIFY(waitForTitle(caller->WebBrowserMain, "Nested caller"));
@@ -224,7 +224,7 @@ void TestPageDialogs::nestedDialogsReturnThroughEachOther()
     QVERIFY(waitUntil([&] { return shellWindows().size() == 1; }, 5000));
 }
 
-void TestPageDialogs::modelessDialogLeavesTheCallerRunning()
+void TestLegacyDialogs::modelessDialogLeavesTheCallerRunning()
 {
     TMainForm *caller = openCorpus("/legacy/modeless.html");
     QVERIFY(waitForTitle(caller->WebBrowserMain, "Modeless caller"));
@@ -264,7 +264,7 @@ void TestPageDialogs::modelessDialogLeavesTheCallerRunning()
     QCOMPARE(evaluate(caller->WebBrowserMain, "help.closed").toBool(), true);
 }
 
-void TestPageDialogs::refusedAddressesThrowInTheCaller_data()
+void TestLegacyDialogs::refusedAddressesThrowInTheCaller_data()
 {
     QTest::addColumn<QString>("address");
     QTest::newRow("script") << "javascript:alert(1)";
@@ -274,7 +274,7 @@ void TestPageDialogs::refusedAddressesThrowInTheCaller_data()
     QTest::newRow("the shell's dialog scheme") << "appshell-dialog:state";
 }
 
-void TestPageDialogs::refusedAddressesThrowInTheCaller()
+void TestLegacyDialogs::refusedAddressesThrowInTheCaller()
 {
     QFETCH(QString, address);
     TMainForm *caller = openMain();
@@ -289,7 +289,7 @@ void TestPageDialogs::refusedAddressesThrowInTheCaller()
     QCOMPARE(shellWindows().size(), 1);
 }
 
-void TestPageDialogs::onlyAPageItselfReachesItsDialogs()
+void TestLegacyDialogs::onlyAPageItselfReachesItsDialogs()
 {
     // Two windows of the shell: the main window, and a pop-up with a modeless dialog.
     TMainForm *mainForm = openCorpus("/legacy/modeless.html");
@@ -340,5 +340,5 @@ void TestPageDialogs::onlyAPageItselfReachesItsDialogs()
     QVERIFY(server->requestsFor("/legacy/modeless-dialog.html").size() == 1);
 }
 
-APPSHELL_GUI_TEST_MAIN(TestPageDialogs)
-#include "tst_pagedialogs.moc"
+APPSHELL_GUI_TEST_MAIN(TestLegacyDialogs)
+#include "tst_legacydialogs.moc"

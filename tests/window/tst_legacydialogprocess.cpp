@@ -6,7 +6,7 @@
 // no more to give, a dialog's page can land in the very process whose
 // script waits for that dialog, and could never load. This program allows
 // the engine a single renderer process, so that it always does.
-class TestDialogProcess : public QObject, public ShellTestBed
+class TestLegacyDialogProcess : public QObject, public ShellTestBed
 {
     Q_OBJECT
 
@@ -49,8 +49,8 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     window::registerBrowserSchemes();
     QApplication application(argc, argv);
-    TestDialogProcess test;
+    TestLegacyDialogProcess test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_dialogprocess.moc"
+#include "tst_legacydialogprocess.moc"

@@ -1,7 +1,7 @@
-#include "window/PageDialogs.h"
+#include "window/LegacyDialogs.h"
 
 #include "window/BrowserControl.h"
-#include "window/DialogRules.h"
+#include "window/LegacyDialogRules.h"
 #include "window/LegacyPage.h"
 #include "window/StatusBar.h"
 #include "window/UnitWeb.h"

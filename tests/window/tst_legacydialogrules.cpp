@@ -1,4 +1,4 @@
-#include "window/DialogRules.h"
+#include "window/LegacyDialogRules.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -6,7 +6,7 @@
 #include <QUrlQuery>
 
 // The decisions behind pages' dialogs, without a display.
-class TestDialogRules : public QObject
+class TestLegacyDialogRules : public QObject
 {
     Q_OBJECT
 
@@ -41,7 +41,7 @@ static Features features(std::optional<int> width, std::optional<int> height, st
     return result;
 }
 
-void TestDialogRules::featuresAreRead_data()
+void TestLegacyDialogRules::featuresAreRead_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<Features>("expected");
@@ -61,7 +61,7 @@ void TestDialogRules::featuresAreRead_data()
     QTest::newRow("huge lengths are refused") << "dialogWidth:1e9px;dialogHeight:99999999" << Features();
 }
 
-void TestDialogRules::featuresAreRead()
+void TestLegacyDialogRules::featuresAreRead()
 {
     QFETCH(QString, text);
     QFETCH(Features, expected);
@@ -75,7 +75,7 @@ void TestDialogRules::featuresAreRead()
     QCOMPARE(read.status, expected.status);
 }
 
-void TestDialogRules::dialogsArePlacedOnTheDesktop_data()
+void TestLegacyDialogRules::dialogsArePlacedOnTheDesktop_data()
 {
     QTest::addColumn<Features>("asked");
     QTest::addColumn<QRect>("available");
@@ -96,7 +96,7 @@ void TestDialogRules::dialogsArePlacedOnTheDesktop_data()
                                                         << QRect(1600, 0, 1280, 1024) << QRect(1600, 100, 400, 300);
 }
 
-void TestDialogRules::dialogsArePlacedOnTheDesktop()
+void TestLegacyDialogRules::dialogsArePlacedOnTheDesktop()
 {
     QFETCH(Features, asked);
     QFETCH(QRect, available);
@@ -114,7 +114,7 @@ static QUrl dialogUrl(const QString &kind, const QList<QPair<QString, QString>> 
     return url;
 }
 
-void TestDialogRules::requestsAreRead_data()
+void TestLegacyDialogRules::requestsAreRead_data()
 {
     const QString token = "0123456789abcdef0123456789abcdef";
     const QString other = "fedcba9876543210fedcba9876543210";
@@ -153,7 +153,7 @@ void TestDialogRules::requestsAreRead_data()
                                  << QByteArray();
 }
 
-void TestDialogRules::requestsAreRead()
+void TestLegacyDialogRules::requestsAreRead()
 {
     QFETCH(QUrl, url);
     QFETCH(bool, valid);
@@ -172,7 +172,7 @@ void TestDialogRules::requestsAreRead()
         QCOMPARE(request->dialogId, "fedcba9876543210fedcba9876543210");
 }
 
-void TestDialogRules::dialogAddresses_data()
+void TestLegacyDialogRules::dialogAddresses_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("initiator");
@@ -191,7 +191,7 @@ void TestDialogRules::dialogAddresses_data()
     QTest::newRow("http without host") << "http:///x" << "http://127.0.0.1" << false;
 }
 
-void TestDialogRules::dialogAddresses()
+void TestLegacyDialogRules::dialogAddresses()
 {
     QFETCH(QString, address);
     QFETCH(QString, initiator);
@@ -199,7 +199,7 @@ void TestDialogRules::dialogAddresses()
     QCOMPARE(window::mayShowInDialog(QUrl(address), QUrl(initiator)), allowed);
 }
 
-void TestDialogRules::transfers_data()
+void TestLegacyDialogRules::transfers_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("valid");
@@ -215,14 +215,14 @@ void TestDialogRules::transfers_data()
     QTest::newRow("too large") << "[\"" + QByteArray(window::MaxTransferBytes, 'x') + "\"]" << false;
 }
 
-void TestDialogRules::transfers()
+void TestLegacyDialogRules::transfers()
 {
     QFETCH(QByteArray, json);
     QFETCH(bool, valid);
     QCOMPARE(window::parseTransfer(json).has_value(), valid);
 }
 
-void TestDialogRules::repliesAndScriptsCarryTheValue()
+void TestLegacyDialogRules::repliesAndScriptsCarryTheValue()
 {
     const QJsonArray value = *window::parseTransfer(QByteArray("[{\"name\":\"王五\",\"quote\":\"\\\"</script>\\u2028\"}]"));
     QCOMPARE(QJsonDocument::fromJson(window::returnValueReply(value)).object().value("returnValue").toArray(), value);
@@ -241,5 +241,5 @@ void TestDialogRules::repliesAndScriptsCarryTheValue()
     QVERIFY(window::makeDialogToken() != window::makeDialogToken());
 }
 
-QTEST_GUILESS_MAIN(TestDialogRules)
-#include "tst_dialogrules.moc"
+QTEST_GUILESS_MAIN(TestLegacyDialogRules)
+#include "tst_legacydialogrules.moc"

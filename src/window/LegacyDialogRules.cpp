@@ -1,4 +1,4 @@
-#include "window/DialogRules.h"
+#include "window/LegacyDialogRules.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
