@@ -68,6 +68,7 @@ private:
 
     QMenu *m_systemMenu = nullptr;
     bool m_progressBarVisible = true;
+    bool m_closeAfterDialogs = false;
 };
 
 // The main window: the first TMainForm created.
