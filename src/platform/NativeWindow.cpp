@@ -8,6 +8,7 @@
 #if defined(Q_OS_WIN)
 #include <windows.h>
 #elif defined(APPSHELL_HAVE_XCB)
+#define APPSHELL_X11 1
 #include <QGuiApplication>
 #include <xcb/xcb.h>
 #include <cstdlib>
@@ -16,7 +17,7 @@
 namespace platform {
 namespace {
 
-#if defined(APPSHELL_HAVE_XCB)
+#if defined(APPSHELL_X11)
 xcb_connection_t *x11Connection()
 {
     auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -61,7 +62,7 @@ void clearNativeTitle(QWindow *window)
         return;
 #if defined(Q_OS_WIN)
     SetWindowTextW(reinterpret_cast<HWND>(window->winId()), L"");
-#elif defined(APPSHELL_HAVE_XCB)
+#elif defined(APPSHELL_X11)
     xcb_connection_t *connection = x11Connection();
     if (!connection)
         return;
@@ -75,7 +76,7 @@ void clearNativeTitle(QWindow *window)
 
 void setSkipTaskbar(QWindow *window)
 {
-#if defined(APPSHELL_HAVE_XCB)
+#if defined(APPSHELL_X11)
     if (!window || !window->handle() || window->isVisible())
         return;
     xcb_connection_t *connection = x11Connection();

@@ -236,8 +236,11 @@ void TestSingleInstance::refusesWithoutConfiguration()
     QVERIFY(visibleShellWindows(refused->processId()).size() == 1); // the box alone
     QCOMPARE(refused->state(), QProcess::Running);
     run("xdotool", {"windowactivate", "--sync", box});
-    run("xdotool", {"key", "--window", box, "Return"});
+    run("xdotool", {"keydown", "--window", box, "Return"});
     QVERIFY(refused->waitForFinished(10000));
+    // The box is gone with the key still down: let go of it, or the display
+    // repeats it into whatever has the focus next.
+    run("xdotool", {"keyup", "Return"});
     QCOMPARE(refused->exitCode(), 0);
 }
 
