@@ -1,8 +1,10 @@
 // Memory over many pop-ups: a page opens a pop-up, the pop-up's page closes
 // it, again and again. Prints the summed PSS of the process tree (the program
 // and the engine's processes) after a warm-up and after the measured cycles,
-// and the growth per cycle. With --bare: the same with a plain web view whose
-// pop-ups are deleted when their page asks to close, as a floor.
+// and the growth per cycle (POPUPS_CYCLES sets the count, 100 by default).
+// With --bare: the same with a plain web view whose pop-ups are deleted when
+// their page asks to close, as a floor: the engine itself does not stay
+// quite flat either.
 #include "GuiTestSupport.h"
 #include "HttpCaptureServer.h"
 #include "WarningRecorder.h"
@@ -84,7 +86,7 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     const bool bare = application.arguments().contains(QStringLiteral("--bare"));
     const int warmUp = 10;
-    const int cycles = 100;
+    const int cycles = qEnvironmentVariableIntValue("POPUPS_CYCLES") > 0 ? qEnvironmentVariableIntValue("POPUPS_CYCLES") : 100;
     HttpCaptureServer server;
     // The pop-up closes itself once loaded; the opener counts the closings.
     server.setPage("/start", "<html><head><title>/start</title></head><body><script>"
