@@ -200,6 +200,12 @@ def main():
         [os.path.join(BUILD, "bench", "bench_handoff"), str(RUNS * 2)], capture_output=True, text=True,
         check=True).stdout.split("\n") if line)
     config = run_config_bench()
+    popups = {"appshell": [], "bare view": []}
+    for _ in range(3):  # alternating; the engine's own growth varies from run to run
+        for variant, extra in (("appshell", []), ("bare view", ["--bare"])):
+            popups[variant].append(dict(line.split() for line in subprocess.run(
+                [os.path.join(BUILD, "bench", "bench_popups")] + extra, capture_output=True, text=True,
+                check=True).stdout.split("\n") if line))
 
     rows = []
     base = median(loaded["bare view"])
@@ -217,6 +223,12 @@ def main():
     rows.append(("login hand-off to POST on the wire (ms)", handoff_ms, handoff_ms / plain_ms,
                  f"<= plain + 10 ms (+{handoff_ms - plain_ms:.1f})"))
     rows.append(("plain navigation to GET on the wire (ms)", plain_ms, 1.0, ""))
+    popup_growth = {name: median([float(run["popups_growth_kb_per_cycle"]) for run in runs])
+                    for name, runs in popups.items()}
+    rows.append((f"pop-up opened and closed: PSS growth per cycle (KB; {popups['appshell'][0]['popups_cycles']} cycles)",
+                 popup_growth["appshell"], popup_growth["appshell"] / max(popup_growth["bare view"], 1.0),
+                 "as a bare view: a closed pop-up gives its memory back"))
+    rows.append(("  bare view deleting its pop-ups (KB per cycle)", popup_growth["bare view"], 1.0, ""))
     rows.append(("building the login request (us)", float(config["login_build_us"]), None, "the program's share"))
     rows.append(("settings read, 1 KB (us)", float(config["config_read_us_1KB"]), None, "<= 100 us"))
     rows.append(("settings read, 1 MB (us)", float(config["config_read_us_1MB"]), None, ""))

@@ -3,7 +3,7 @@
 
 APPSHELL_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-webengine-dev libgl-dev qt6-qpa-plugins libqt6webenginecore6-bin
+  qt6-base-dev qt6-webengine-dev libgl-dev libxcb1-dev qt6-qpa-plugins libqt6webenginecore6-bin
   xvfb xauth openbox x11-utils xdotool
   python3 imagemagick dpkg-dev file fonts-wqy-microhei
   g++-mingw-w64-x86-64-posix  # compiles src/ for Windows, syntax only (tests/windows_syntax)

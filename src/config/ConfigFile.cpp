@@ -28,25 +28,24 @@ const QString CrLf = QStringLiteral("\r\n");
 constexpr qint64 MaxConfigBytes = 4 * 1024 * 1024;
 constexpr int SourceExcerptLength = 40;
 
-// Reason, line break, "Line: N", line break, the start of that source line.
+// Reason, line break, "Line: N", line break, the start of that source line,
+// taken from the text as the reader decoded it and with its line numbering
+// (CR LF, CR and LF each end a line).
 Error parseFailure(const QString &reason, qint64 line, const QByteArray &source)
 {
     QString excerpt;
-    qsizetype start = 0;
-    for (qint64 current = 1; current < line && start >= 0; ++current) {
-        start = source.indexOf('\n', start);
-        if (start >= 0)
-            ++start;
-    }
-    if (line >= 1 && start >= 0) {
-        qsizetype end = source.indexOf('\n', start);
-        if (end < 0)
-            end = source.size();
-        if (end > start && source.at(end - 1) == '\r')
-            --end;
-        // Enough bytes for the excerpt's characters, however they are encoded.
-        const QByteArray text = source.mid(start, qMin(end - start, qsizetype(SourceExcerptLength) * 4));
-        excerpt = QString::fromUtf8(text).left(SourceExcerptLength);
+    if (line >= 1 && !source.isEmpty()) {
+        const QString text = decodeDocument(source);
+        qsizetype start = 0;
+        for (qint64 current = 1; current < line && start < text.size(); ++start) {
+            const QChar c = text.at(start);
+            if (c == u'\n' || (c == u'\r' && (start + 1 >= text.size() || text.at(start + 1) != u'\n')))
+                ++current;
+        }
+        qsizetype end = start;
+        while (end < text.size() && end - start < SourceExcerptLength && text.at(end) != u'\n' && text.at(end) != u'\r')
+            ++end;
+        excerpt = text.mid(start, end - start);
     }
     return Error(QStringLiteral("%1%2%3: %4%5%6")
                      .arg(reason, CrLf, QStringLiteral("Line"))

@@ -63,7 +63,7 @@ bool isPredefined(QStringView name)
 
 // The text as the reader decodes it: a byte-order mark or the first
 // character's pattern, else UTF-8, or Latin-1 when the declaration says so.
-QString decode(const QByteArray &source)
+QString decodeText(const QByteArray &source)
 {
     std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(source, u'<');
     if (!encoding) {
@@ -620,7 +620,7 @@ private:
 
 std::optional<ShapeFault> findShapeFault(const QByteArray &source, int entityExpansionLimit)
 {
-    const QString text = decode(source);
+    const QString text = decodeText(source);
     Scanner scanner(text, entityExpansionLimit);
     try {
         scanner.run();
@@ -628,6 +628,11 @@ std::optional<ShapeFault> findShapeFault(const QByteArray &source, int entityExp
         return stop.fault;
     }
     return std::nullopt;
+}
+
+QString decodeDocument(const QByteArray &source)
+{
+    return decodeText(source);
 }
 
 } // namespace config

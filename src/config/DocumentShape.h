@@ -20,6 +20,9 @@ inline constexpr int MaxAttributeDeclarations = 64;
 // much as the document itself holds, and at least this much.
 inline constexpr qsizetype MinExpansionAllowance = 64 * 1024;
 
+// The text of the document as the XML reader decodes it.
+QString decodeDocument(const QByteArray &source);
+
 struct ShapeFault
 {
     QString reason;

@@ -8,26 +8,35 @@
 namespace platform {
 namespace {
 
-void centreOnActiveScreen(QMessageBox &box)
+// Centred on the screen of the active window (or the primary one), once the
+// box has its final size: a message box sizes itself to its text only as it
+// is shown.
+class CentredMessageBox : public QMessageBox
 {
-    QScreen *screen = QApplication::activeWindow() ? QApplication::activeWindow()->screen()
-                                                   : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    box.adjustSize();
-    QRect frame = box.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    box.move(frame.topLeft());
-}
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        QScreen *screen = QApplication::activeWindow() ? QApplication::activeWindow()->screen()
+                                                       : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+};
 
 } // namespace
 
 void showWarningMessageBox(const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Yes);
+    CentredMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Yes);
     box.setDefaultButton(QMessageBox::Yes);
     box.setWindowModality(Qt::ApplicationModal);
-    centreOnActiveScreen(box);
     box.exec();
 }
 
@@ -45,9 +54,8 @@ void showDefaultErrorBox(const QString &message)
 
 void showSystemErrorBox(const QString &text, const QString &caption)
 {
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    CentredMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
-    centreOnActiveScreen(box);
     box.exec();
 }
 

@@ -48,7 +48,12 @@ extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLoc
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     window::registerBrowserSchemes();
     QCoreApplication::setApplicationName(startup::WindowClassName); // also the X11 WM_CLASS
-    QApplication application(argc, argv);
+    // No command-line argument acts: neither Qt's own (-qwindowtitle,
+    // -reverse, -platform...) nor the engine's, which it takes from the
+    // application's arguments. Only the program's name is passed on.
+    int applicationArgc = argc > 0 ? 1 : 0;
+    char *applicationArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication application(applicationArgc, applicationArgv);
     // The engine's start-up report is not for the user.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QGuiApplication::setDesktopFileName(QStringLiteral("appshell"));

@@ -2,15 +2,15 @@
 
 #include "platform/Error.h"
 #include "platform/MessageBoxes.h"
-#include "window/LegacyDialogRules.h"
 #include "window/FrameHandOff.h"
-#include "window/LegacyPage.h"
+#include "window/LegacyDialogRules.h"
 #include "window/LegacyDialogs.h"
+#include "window/LegacyPage.h"
+#include "window/PageDialogs.h"
 #include "window/WindowRules.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageBox>
@@ -242,9 +242,11 @@ protected:
         if (report.startsWith(QLatin1String("ready:"))) {
             const QString state = report.mid(6);
             if (state == QLatin1String("loading")) {
-                // A new top document: the frames of the last one are gone.
+                // A new top document: the frames of the last one are gone,
+                // and the page may show dialogs again.
                 forgetFrames();
                 m_control.forgetFrames();
+                m_control.dialogs().pageChanged();
                 m_control.setReadyState(ReadyStateLoaded);
             } else if (state == QLatin1String("interactive")) {
                 m_control.setReadyState(ReadyStateInteractive);
@@ -260,25 +262,18 @@ protected:
 
     void javaScriptAlert(const QUrl &, const QString &message) override
     {
-        QMessageBox::information(&m_control, m_control.dialogCaption(), message);
+        m_control.dialogs().alert(m_control.dialogCaption(), message);
     }
 
     bool javaScriptConfirm(const QUrl &, const QString &message) override
     {
-        return QMessageBox::question(&m_control, m_control.dialogCaption(), message,
-                                     QMessageBox::Ok | QMessageBox::Cancel)
-            == QMessageBox::Ok;
+        return m_control.dialogs().confirm(m_control.dialogCaption(), message);
     }
 
     bool javaScriptPrompt(const QUrl &, const QString &message, const QString &defaultValue,
                           QString *result) override
     {
-        bool accepted = false;
-        const QString text = QInputDialog::getText(&m_control, m_control.dialogCaption(), message,
-                                                   QLineEdit::Normal, defaultValue, &accepted);
-        if (accepted && result)
-            *result = text;
-        return accepted;
+        return m_control.dialogs().prompt(m_control.dialogCaption(), message, defaultValue, result);
     }
 
 private:
@@ -292,7 +287,7 @@ private:
         void interceptRequest(QWebEngineUrlRequestInfo &info) override
         {
             if (info.requestUrl().scheme() == QLatin1String(window::DialogScheme)) {
-                if (!window::isOwnDialogRequest(m_page.m_control, info.requestUrl(), info.resourceType()))
+                if (!window::admitDialogRequest(m_page.m_control, info.requestUrl(), info.resourceType()))
                     info.block(true);
                 return;
             }
@@ -343,8 +338,13 @@ BrowserControl::BrowserControl(BrowserEvents &events, QWidget *parent)
     : QWebEngineView(parent), m_events(events)
 {
     m_clock.start();
+    m_dialogs = new PageDialogs(*this);
     setPage(new BrowserPage(*this, events));
     window::attachLegacyPage(*this);
+    connect(this, &QWebEngineView::urlChanged, this, [this](const QUrl &address) {
+        if (window::isPageAddress(address))
+            m_pageAddress = address;
+    });
     setFocusPolicy(Qt::ClickFocus); // not in the window's tab order
     connect(page(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
@@ -383,6 +383,12 @@ QWebEngineProfile *BrowserControl::sharedProfile()
         return p;
     }();
     return profile;
+}
+
+void BrowserControl::createEngineView()
+{
+    if (!focusProxy())
+        page()->runJavaScript(QString(), QWebEngineScript::ApplicationWorld); // starts the page, loads nothing
 }
 
 void BrowserControl::Navigate(const QString &address)
@@ -476,7 +482,9 @@ void BrowserControl::forgetFrames()
 
 void BrowserControl::recoverFromRendererLoss()
 {
-    const QUrl address = url();
+    // The page the user was on; not the shell's own page about the loss,
+    // nor the blank one between a loss and the reload.
+    const QUrl address = window::isPageAddress(url()) ? url() : m_pageAddress;
     if (window::recoverRenderer(m_rendererLosses, m_clock.elapsed()) == window::RendererRecovery::GiveUp) {
         setHtml(window::rendererLostPage(address));
         return;

@@ -9,6 +9,7 @@
 #include <QWebEngineView>
 
 class BrowserControl;
+class PageDialogs;
 
 // The browser object a navigation belongs to: the top-level page, or one of
 // its frames. A frame is known by the ticket its navigation was given: a
@@ -76,7 +77,14 @@ public:
 
     int ReadyState() const { return m_readyState; }
 
+    // The engine's part of the view, even before anything is loaded. It must
+    // exist before the window is first shown: added later, it makes the
+    // window be created anew, and the window system forgets that the window
+    // was maximised.
+    void createEngineView();
+
     void setDialogCaption(const QString &caption) { m_dialogCaption = caption; }
+    PageDialogs &dialogs() const { return *m_dialogs; }
     QString dialogCaption() const { return m_dialogCaption; }
 
     // The one profile of the program: its user agent, its storage.
@@ -108,4 +116,6 @@ private:
     QString m_dialogCaption;
     QElapsedTimer m_clock;
     QList<qint64> m_rendererLosses;
+    QUrl m_pageAddress;
+    PageDialogs *m_dialogs = nullptr;
 };

@@ -81,7 +81,9 @@ QByteArray frameHandOffPage(const QString &ticket)
         "window.addEventListener(\"message\", (event) => {"
         "  if (event.source !== window.top || !event.data || event.data.appshellLoginFailed !== ticket) return;"
         "  window.name = original;"
-        "  document.getElementById(\"state\").textContent = \"%2\";"
+        "  const state = document.getElementById(\"state\");"
+        "  state.textContent = \"%2\";"
+        "  state.style.color = \"#b00000\";"
         "});"
         "window.addEventListener(\"load\", () => window.top.postMessage({appshellLoginFrame: ticket, name: window.name}, \"*\"));"
         "})();</script></body></html>")

@@ -173,13 +173,17 @@ std::optional<DialogRequest> parseDialogRequest(const QUrl &url)
         request.kind = DialogRequest::Kind::Close;
     else if (path == QLatin1String("state"))
         request.kind = DialogRequest::Kind::State;
+    else if (path == QLatin1String("arguments"))
+        request.kind = DialogRequest::Kind::Arguments;
     else
         return std::nullopt;
 
     const QUrlQuery query(url);
-    request.pageToken = query.queryItemValue(QStringLiteral("page"), QUrl::FullyDecoded);
-    if (!isDialogToken(request.pageToken))
+    request.requestId = query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
+    if (!isDialogToken(request.requestId))
         return std::nullopt;
+    if (request.kind == DialogRequest::Kind::Arguments)
+        return request;
     if (request.kind == DialogRequest::Kind::Close || request.kind == DialogRequest::Kind::State) {
         request.dialogId = query.queryItemValue(QStringLiteral("dialog"), QUrl::FullyDecoded);
         if (!isDialogToken(request.dialogId))
@@ -236,17 +240,6 @@ std::optional<QJsonArray> parseTransfer(const QByteArray &json)
     return document.array();
 }
 
-QString dialogArgumentsScript(const QJsonArray &transfer)
-{
-    // JSON text is a script expression; the value is parsed anew for every
-    // document the dialog shows.
-    const QString value = QString::fromUtf8(QJsonDocument(transfer).toJson(QJsonDocument::Compact));
-    return QStringLiteral("(() => { const transfer = %1;"
-                          " Object.defineProperty(window, \"dialogArguments\", { value: transfer.length ? transfer[0] : undefined,"
-                          " writable: true, configurable: true, enumerable: false }); })();")
-        .arg(value);
-}
-
 QString readReturnValueScript()
 {
     return QStringLiteral("(() => { const toTransfer = %1; let value;"
@@ -263,6 +256,11 @@ QString transferFunctionSource()
 QByteArray returnValueReply(const QJsonArray &transfer)
 {
     return compact(QJsonObject{{QStringLiteral("returnValue"), transfer}});
+}
+
+QByteArray argumentsReply(const QJsonArray &transfer)
+{
+    return compact(QJsonObject{{QStringLiteral("arguments"), transfer}});
 }
 
 QByteArray modelessDialogReply(const QString &dialogId)

@@ -11,8 +11,9 @@
 //
 // A page's script asks for a dialog with a synchronous request to an address
 // of the shell's own scheme; the shell answers it when the dialog closes, so
-// the calling script waits exactly as long as the dialog is open. Values cross
-// between the two pages as JSON (see the transfer functions below).
+// the calling script waits exactly as long as the dialog is open. The dialog's
+// page asks the same way for its arguments. Values cross between the two pages
+// as JSON (see the transfer functions below).
 namespace window {
 
 inline constexpr char DialogScheme[] = "appshell-dialog";
@@ -47,12 +48,13 @@ DialogFeatures parseDialogFeatures(const QString &features);
 // centred on `available`, and kept on it.
 QRect placeDialog(const DialogFeatures &features, const QRect &available, int statusBarHeight);
 
-// What a page asked for through the dialog scheme.
+// What a page asked for through the dialog scheme. Which page asked is not
+// in the address: the page's request interceptor tells (LegacyPage.h).
 struct DialogRequest
 {
-    enum class Kind { Modal, Modeless, Close, State };
+    enum class Kind { Modal, Modeless, Close, State, Arguments };
     Kind kind = Kind::Modal;
-    QString pageToken;  // the asking page's, given to it by the shell
+    QString requestId;  // a fresh token for every request
     QString dialogId;   // Close, State: one of the page's modeless dialogs
     QUrl address;       // Modal, Modeless: the dialog's page
     QString features;
@@ -83,14 +85,12 @@ std::optional<QJsonArray> parseTransfer(const QByteArray &json);
 // returning its transfer array (used by the legacy page script as well).
 QString transferFunctionSource();
 
-// Script run in a dialog's page before its own scripts: window.dialogArguments.
-QString dialogArgumentsScript(const QJsonArray &transfer);
-
 // Script run in a closing dialog's page: its window.returnValue as transfer JSON.
 QString readReturnValueScript();
 
 // The answers to the waiting page.
 QByteArray returnValueReply(const QJsonArray &transfer);
+QByteArray argumentsReply(const QJsonArray &transfer);
 QByteArray modelessDialogReply(const QString &dialogId);
 QByteArray dialogStateReply(bool closed);
 QByteArray dialogErrorReply(const QString &message);

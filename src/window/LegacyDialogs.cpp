@@ -1,24 +1,39 @@
 #include "window/LegacyDialogs.h"
 
+#include "platform/NativeWindow.h"
 #include "window/BrowserControl.h"
 #include "window/LegacyDialogRules.h"
 #include "window/LegacyPage.h"
+#include "window/PageDialogs.h"
 #include "window/StatusBar.h"
 #include "window/UnitWeb.h"
+#include "window/WindowRules.h"
 
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QHash>
+#include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
 
 namespace window {
 namespace {
+
+// A page's dialog: in front of the window that opened it, no taskbar entry,
+// a close box and nothing else.
+constexpr Qt::WindowFlags DialogWindowFlags =
+    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+// What a window's page is shown in: it takes no input while the page waits.
+QWidget *clientOf(QWidget *window)
+{
+    auto *form = qobject_cast<QMainWindow *>(window);
+    return form ? form->centralWidget() : nullptr;
+}
 
 void replyWith(QWebEngineUrlRequestJob *job, const QByteArray &body)
 {
@@ -33,11 +48,18 @@ class PageDialog : public QObject
 {
 public:
     PageDialog(const DialogRequest &request, BrowserControl &caller, QWebEngineUrlRequestJob *job);
+    ~PageDialog() override;
 
     QString id() const { return m_id; }
-    QString ownerToken() const { return m_ownerToken; }
+    // The control whose page opened the dialog.
+    const BrowserControl *owner() const { return m_owner; }
+    // The control the dialog's page is shown in.
+    const BrowserControl *shownIn() const { return m_form ? m_form->WebBrowserMain : nullptr; }
+    QJsonArray arguments() const { return m_arguments; }
     bool isOpen() const { return m_state == State::Open; }
     bool blocks(qint64 pid) const { return m_job && m_state != State::Done && m_callerPid == pid; }
+    // A modal dialog, open: its caller's window waits for it.
+    bool holds(const QWidget *window) const { return m_holding && m_callerWindow == window; }
 
     // Closes the dialog as its close box does.
     void close();
@@ -57,28 +79,30 @@ private:
     void finish(const QJsonArray &returnValue);
     void fail(const QString &message);
     void checkProcess();
+    void release();
+    static void updateCallerInput(QWidget *window);
 
     QString m_id = makeDialogToken();
-    QString m_ownerToken;
+    QPointer<BrowserControl> m_owner;
+    QJsonArray m_arguments;
     QPointer<TMainForm> m_form;
+    QPointer<QWidget> m_callerWindow;
+    bool m_holding = false;
     QPointer<QWebEngineUrlRequestJob> m_job;
     qint64 m_callerPid = 0;
     State m_state = State::Open;
 };
 
 PageDialog::PageDialog(const DialogRequest &request, BrowserControl &caller, QWebEngineUrlRequestJob *job)
-    : m_ownerToken(request.pageToken), m_job(job), m_callerPid(caller.page()->renderProcessPid())
+    : m_owner(&caller), m_arguments(request.arguments), m_job(job), m_callerPid(caller.page()->renderProcessPid())
 {
     QWidget *owner = caller.window();
-    auto *form = new TMainForm(owner,
-                               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint,
-                               TMainForm::StartPage::None);
+    m_callerWindow = owner;
+    auto *form = new TMainForm(owner, TMainForm::StartPage::None, DialogWindowFlags);
     m_form = form;
     form->setProperty("appshellDialogId", m_id);
     setParent(form);
     form->installEventFilter(this);
-    if (job)
-        form->setWindowModality(Qt::WindowModal);
 
     const DialogFeatures features = parseDialogFeatures(request.features);
     form->StatusBarMain->setVisible(features.status);
@@ -90,14 +114,8 @@ PageDialog::PageDialog(const DialogRequest &request, BrowserControl &caller, QWe
         form->setFixedSize(placed.size());
 
     BrowserControl *browser = form->WebBrowserMain;
-    QWebEngineScript arguments;
-    arguments.setName(QStringLiteral("appshell-dialog-arguments"));
-    arguments.setSourceCode(dialogArgumentsScript(request.arguments));
-    arguments.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    arguments.setWorldId(QWebEngineScript::MainWorld);
-    arguments.setRunsOnSubFrames(false);
-    browser->page()->scripts().insert(arguments);
-    connect(browser, &QWebEngineView::titleChanged, form, &QWidget::setWindowTitle);
+    connect(browser, &QWebEngineView::titleChanged, form,
+            [form](const QString &title) { form->setWindowTitle(titleAsWritten(title)); });
     connect(browser, &QWebEngineView::loadStarted, this, &PageDialog::checkProcess);
     if (job) {
         // The caller went away (its page closed, or its process ended): nobody waits.
@@ -105,18 +123,46 @@ PageDialog::PageDialog(const DialogRequest &request, BrowserControl &caller, QWe
             if (m_state != State::Done)
                 close();
         });
+        // Modal: the caller's window takes no input until the dialog closes,
+        // and brings the dialog to the front when it is activated. Its close
+        // box still works, so that a page opening dialogs without end cannot
+        // keep the user from closing the window.
+        m_holding = true;
+        owner->installEventFilter(this);
     }
 
     all().insert(m_id, this);
+    updateCallerInput(owner);
+    form->winId();
+    platform::setSkipTaskbar(form->windowHandle());
     form->show();
     form->raise();
     form->activateWindow();
     browser->load(request.address);
 }
 
+PageDialog::~PageDialog()
+{
+    all().remove(m_id);
+    // Gone with its caller's window: the waiting script must still be let go,
+    // or its process, and every page in it, would wait for ever.
+    if (m_job && m_state != State::Done)
+        m_job->fail(QWebEngineUrlRequestJob::RequestAborted);
+    release();
+}
+
 bool PageDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_form || event->type() != QEvent::Close || m_state == State::Done)
+    if (watched == m_callerWindow.data() && watched != m_form.data()) {
+        if (event->type() == QEvent::WindowActivate && m_holding && m_state == State::Open && m_form) {
+            QTimer::singleShot(0, m_form, [form = m_form] {
+                form->raise();
+                form->activateWindow();
+            });
+        }
+        return false;
+    }
+    if (watched != m_form.data() || event->type() != QEvent::Close || m_state == State::Done)
         return false;
     event->ignore();
     beginClosing();
@@ -135,10 +181,18 @@ void PageDialog::beginClosing()
     m_state = State::Closing;
     if (m_form)
         m_form->hide();
+    // Its own dialogs go first; a modal one gives its value to this page.
+    for (const QPointer<PageDialog> &dialog : all().values()) {
+        if (dialog && dialog != this && dialog->m_callerWindow.data() == m_form.data())
+            dialog->close();
+    }
     if (!m_job || !m_form) {
         finish({});
         return;
     }
+    // An alert of the dialog's page holds its script: answered, so that the
+    // page can give its returnValue.
+    m_form->WebBrowserMain->dialogs().endAll();
     QPointer<PageDialog> self(this);
     m_form->WebBrowserMain->page()->runJavaScript(readReturnValueScript(), QWebEngineScript::MainWorld,
                                                   [self](const QVariant &value) {
@@ -156,6 +210,7 @@ void PageDialog::finish(const QJsonArray &returnValue)
     all().remove(m_id);
     if (m_job)
         replyWith(m_job, returnValueReply(returnValue));
+    release();
     // The page must not run on behind a closed dialog.
     if (m_form) {
         m_form->hide();
@@ -171,10 +226,34 @@ void PageDialog::fail(const QString &message)
     all().remove(m_id);
     if (m_job)
         replyWith(m_job, dialogErrorReply(message));
+    release();
     if (m_form) {
         m_form->hide();
         m_form->deleteLater();
     }
+}
+
+// The caller's window takes input again once none of its modal dialogs is open.
+void PageDialog::release()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    if (m_callerWindow) {
+        m_callerWindow->removeEventFilter(this);
+        updateCallerInput(m_callerWindow);
+    }
+}
+
+void PageDialog::updateCallerInput(QWidget *window)
+{
+    QWidget *client = clientOf(window);
+    if (!client)
+        return;
+    bool waiting = false;
+    for (const QPointer<PageDialog> &dialog : std::as_const(all()))
+        waiting = waiting || (dialog && dialog->holds(window));
+    client->setEnabled(!waiting);
 }
 
 // A dialog's page given a process whose script waits for a dialog could
@@ -202,17 +281,27 @@ public:
     void requestStarted(QWebEngineUrlRequestJob *job) override
     {
         const std::optional<DialogRequest> request = parseDialogRequest(job->requestUrl());
-        BrowserControl *caller = request ? legacyPageControl(request->pageToken) : nullptr;
+        BrowserControl *caller = takeDialogCaller(job->requestUrl());
         if (!request || !caller || job->requestMethod() != "GET") {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
         switch (request->kind) {
+        case DialogRequest::Kind::Arguments: {
+            // A dialog's own page: what its caller gave; any other: nothing.
+            QJsonArray arguments;
+            for (const QPointer<PageDialog> &dialog : std::as_const(PageDialog::all())) {
+                if (dialog && dialog->shownIn() == caller)
+                    arguments = dialog->arguments();
+            }
+            replyWith(job, argumentsReply(arguments));
+            return;
+        }
         case DialogRequest::Kind::Close:
         case DialogRequest::Kind::State: {
             // Only the page's own dialogs; any other is closed as far as it can tell.
             PageDialog *dialog = PageDialog::all().value(request->dialogId);
-            if (dialog && dialog->ownerToken() != request->pageToken)
+            if (dialog && dialog->owner() != caller)
                 dialog = nullptr;
             if (dialog && request->kind == DialogRequest::Kind::Close)
                 dialog->close();

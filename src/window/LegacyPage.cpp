@@ -4,24 +4,34 @@
 #include "window/LegacyDialogRules.h"
 
 #include <QFile>
-#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QPointer>
-#include <QUrlQuery>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
 namespace window {
 namespace {
 
-const char TokenProperty[] = "appshellPageToken";
+// Requests admitted and not yet answered: a handful at most, each taken at
+// once by the scheme handler. The bound only keeps requests that never reach
+// it (cancelled on the way) from piling up.
+constexpr qsizetype MaxAdmittedRequests = 64;
 
-QHash<QString, QPointer<BrowserControl>> &pages()
+QList<QPair<QString, QPointer<BrowserControl>>> &admitted()
 {
-    static QHash<QString, QPointer<BrowserControl>> byToken;
-    return byToken;
+    static QList<QPair<QString, QPointer<BrowserControl>>> requests;
+    return requests;
 }
 
-QString scriptTemplate()
+QString requestKey(const QUrl &url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+QString legacyPageScript()
 {
     static const QString source = [] {
         QFile file(QStringLiteral(":/appshell/window/LegacyPage.js"));
@@ -33,41 +43,38 @@ QString scriptTemplate()
     return source;
 }
 
-} // namespace
-
-QString legacyPageScript(const QString &token)
-{
-    return scriptTemplate().replace(QStringLiteral("__APPSHELL_PAGE_TOKEN__"), token);
-}
-
 void attachLegacyPage(BrowserControl &control)
 {
-    const QString token = makeDialogToken();
-    control.setProperty(TokenProperty, token);
-    pages().insert(token, &control);
-    QObject::connect(&control, &QObject::destroyed, [token] { pages().remove(token); });
-
     QWebEngineScript script;
     script.setName(QStringLiteral("appshell-legacy-page"));
-    script.setSourceCode(legacyPageScript(token));
+    script.setSourceCode(legacyPageScript());
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(true);
     control.page()->scripts().insert(script);
 }
 
-BrowserControl *legacyPageControl(const QString &token)
+bool admitDialogRequest(BrowserControl &control, const QUrl &url, QWebEngineUrlRequestInfo::ResourceType type)
 {
-    return pages().value(token);
+    if (type != QWebEngineUrlRequestInfo::ResourceTypeXhr || !parseDialogRequest(url))
+        return false;
+    auto &requests = admitted();
+    requests.removeIf([](const auto &entry) { return entry.second.isNull(); });
+    if (requests.size() >= MaxAdmittedRequests)
+        requests.removeFirst();
+    requests.append({requestKey(url), &control});
+    return true;
 }
 
-bool isOwnDialogRequest(const BrowserControl &control, const QUrl &url,
-                        QWebEngineUrlRequestInfo::ResourceType type)
+BrowserControl *takeDialogCaller(const QUrl &url)
 {
-    if (type != QWebEngineUrlRequestInfo::ResourceTypeXhr)
-        return false;
-    const QString token = QUrlQuery(url).queryItemValue(QStringLiteral("page"), QUrl::FullyDecoded);
-    return isDialogToken(token) && token == control.property(TokenProperty).toString();
+    auto &requests = admitted();
+    const QString key = requestKey(url);
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        if (requests[i].first == key)
+            return requests.takeAt(i).second.data();
+    }
+    return nullptr;
 }
 
 } // namespace window

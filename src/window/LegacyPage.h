@@ -12,19 +12,20 @@ class BrowserControl;
 // provides those calls over what the engine has (LegacyPage.js).
 namespace window {
 
-// Gives the control's page the legacy page script, with a token of its own:
-// the page's scripts name it when they ask the shell for a dialog.
+// Gives the control's page the legacy page script. The script is the same for
+// every page: the engine may run a closed page's scripts in a new page that
+// shares its process, so nothing in it may say which page it is.
 void attachLegacyPage(BrowserControl &control);
 
-// The control whose page was given `token`; none once it is gone.
-BrowserControl *legacyPageControl(const QString &token);
+QString legacyPageScript();
 
-// The script for a page with `token`.
-QString legacyPageScript(const QString &token);
+// Every request of the dialog scheme passes the asking page's request
+// interceptor first: only a script's request (XMLHttpRequest) goes on, and
+// the shell notes which page made it.
+bool admitDialogRequest(BrowserControl &control, const QUrl &url, QWebEngineUrlRequestInfo::ResourceType type);
 
-// A request of the dialog scheme may go on only from a script's request
-// (XMLHttpRequest) of the page that was given the token it carries.
-bool isOwnDialogRequest(const BrowserControl &control, const QUrl &url,
-                        QWebEngineUrlRequestInfo::ResourceType type);
+// The control whose page made the admitted request `url`, once; none for a
+// request no interceptor admitted, or whose page is gone.
+BrowserControl *takeDialogCaller(const QUrl &url);
 
 } // namespace window

@@ -5,7 +5,6 @@
 (() => {
   "use strict";
 
-  const pageToken = "__APPSHELL_PAGE_TOKEN__";
   const toTransfer = /*APPSHELL_TRANSFER*/null;
 
   // Originals, taken before any page script can replace them.
@@ -25,6 +24,8 @@
   const jsonStringify = JSON.stringify;
   const encode = encodeURIComponent;
   const NativeURL = URL;
+  const cryptoObject = window.crypto;
+  const getRandomValues = Crypto.prototype.getRandomValues;
   const NativeDOMParser = DOMParser;
   const parseFromString = DOMParser.prototype.parseFromString;
   const serializeToString = XMLSerializer.prototype.serializeToString;
@@ -59,12 +60,19 @@
 
   // ---------------------------------------------------------------- dialogs
 
-  let requestNumber = 0;
+  // A fresh token for every request: the shell knows the asking page from
+  // its own side, not from anything a page could say.
+  const requestId = () => {
+    const words = apply(getRandomValues, cryptoObject, [new Uint32Array(4)]);
+    let id = "";
+    for (const word of words) id += (word >>> 0).toString(16).padStart(8, "0");
+    return id;
+  };
+
   const askShell = (kind, fields) => {
-    let query = "page=" + pageToken;
+    let query = "id=" + requestId();
     for (const name of Object.keys(fields))
       query += "&" + name + "=" + encode(fields[name]);
-    query += "&n=" + (++requestNumber) + "-" + Date.now();
     const address = "appshell-dialog:" + kind + "?" + query;
     if (address.length > 1500000) throw new Error("The dialog arguments are too large");
     const xhr = new NativeXHR();
@@ -104,6 +112,24 @@
       accessor(handle, "closed", () => !!askShell("state", { dialog: id }).closed);
       return handle;
     });
+  });
+
+  // A dialog's page finds its caller's arguments here, asked for the first
+  // time a script reads them; any other window finds nothing.
+  part(() => {
+    if (window !== window.top || !absent(window, "dialogArguments")) return;
+    let known = false;
+    let value;
+    accessor(window, "dialogArguments", () => {
+      if (!known) {
+        known = true;
+        try {
+          const transfer = askShell("arguments", {}).arguments;
+          value = Array.isArray(transfer) && transfer.length ? transfer[0] : undefined;
+        } catch (e) { value = undefined; }
+      }
+      return value;
+    }, (replaced) => { known = true; value = replaced; });
   });
 
   // ------------------------------------------------------ MSXML documents

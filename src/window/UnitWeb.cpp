@@ -5,8 +5,10 @@
 #include "platform/Error.h"
 #include "platform/FloatingPoint.h"
 #include "platform/MessageBoxes.h"
+#include "platform/NativeWindow.h"
 #include "platform/WarningBox.h"
 #include "window/DownloadManager.h"
+#include "window/PageDialogs.h"
 #include "window/PageServices.h"
 #include "window/StatusBar.h"
 #include "window/WindowRules.h"
@@ -52,11 +54,30 @@ private:
 
 } // namespace
 
-TMainForm::TMainForm(QWidget *owner, Qt::WindowFlags flags, StartPage startPage)
-    : QMainWindow(owner, flags), m_startPage(startPage)
+namespace {
+
+// A pop-up belongs to the main window: no taskbar entry of its own, in front
+// of the main window, minimised with it. It keeps the buttons of a window.
+constexpr Qt::WindowFlags PopUpWindowFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+
+Qt::WindowFlags formWindowFlags(QWidget *owner, Qt::WindowFlags asked)
+{
+    if (asked != Qt::WindowFlags())
+        return asked;
+    return owner ? PopUpWindowFlags : Qt::WindowFlags(Qt::Window);
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
+    : QMainWindow(owner, formWindowFlags(owner, flags)), m_startPage(startPage)
 {
     if (!MainForm)
         MainForm = this;
+    // A closed pop-up is gone: its page stops and its memory returns.
+    setAttribute(Qt::WA_DeleteOnClose, this != MainForm);
+    platform::keepEmptyTitlesEmpty();
 
     setWindowTitle(QString());
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -84,8 +105,14 @@ TMainForm::TMainForm(QWidget *owner, Qt::WindowFlags flags, StartPage startPage)
     resize(1113, 655);
 
     new ApplicationEventsHook(*this);
+    // A close that waited for the page's dialogs to be answered goes on.
+    connect(&WebBrowserMain->dialogs(), &PageDialogs::ended, this, [this] {
+        if (m_closeAfterDialogs)
+            QTimer::singleShot(0, this, &QWidget::close);
+    });
 
     platform::guarded([this] { FormCreate(); });
+    WebBrowserMain->createEngineView();
 }
 
 TMainForm::~TMainForm()
@@ -131,7 +158,7 @@ void TMainForm::FormCreate()
 
     const QString appName = ReadConfigValue(config::AppNameKey);
     if (MainForm)
-        MainForm->setWindowTitle(window::mainWindowCaption(appName));
+        MainForm->setWindowTitle(window::titleAsWritten(window::mainWindowCaption(appName)));
 }
 
 void TMainForm::SystemMenuCommand(int commandId)
@@ -220,6 +247,8 @@ void TMainForm::handOffLogin(QPointer<BrowserControl> browser, const QString &ad
 BrowserControl *TMainForm::WebBrowserMainNewWindow2()
 {
     auto *popup = new TMainForm(MainForm);
+    popup->winId();
+    platform::setSkipTaskbar(popup->windowHandle());
     popup->showMaximized();
     popup->raise();
     popup->activateWindow();
@@ -233,6 +262,15 @@ void TMainForm::WebBrowserMainCloseQuery()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // A page dialog is holding up the page: the window goes at once, the
+    // dialog is answered, and the close goes on once the page is free.
+    if (WebBrowserMain->dialogs().isShowing()) {
+        m_closeAfterDialogs = true;
+        hide();
+        WebBrowserMain->dialogs().endAll();
+        event->ignore();
+        return;
+    }
     event->accept();
     if (this == MainForm)
         emit closed();

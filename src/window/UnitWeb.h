@@ -21,9 +21,11 @@ public:
     // page's dialog window is handed its page by whoever opens it).
     enum class StartPage { Configured, None };
 
-    // `owner` is the main window for a pop-up, none for the main window.
-    explicit TMainForm(QWidget *owner = nullptr, Qt::WindowFlags flags = Qt::Window,
-                       StartPage startPage = StartPage::Configured);
+    // `owner` is the main window for a pop-up, none for the main window. A
+    // page's dialog window names the window that opened it, and its own
+    // window flags (none given: those of a pop-up or of the main window).
+    explicit TMainForm(QWidget *owner = nullptr, StartPage startPage = StartPage::Configured,
+                       Qt::WindowFlags flags = {});
     ~TMainForm() override;
 
     BrowserControl *WebBrowserMain = nullptr;
@@ -73,6 +75,7 @@ private:
 
     QMenu *m_systemMenu = nullptr;
     bool m_progressBarVisible = true;
+    bool m_closeAfterDialogs = false;
     StartPage m_startPage = StartPage::Configured;
 };
 

@@ -11,6 +11,12 @@ QString mainWindowCaption(const QString &appName)
     return MakerName;
 }
 
+QString titleAsWritten(const QString &caption)
+{
+    QString title = caption;
+    return title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+}
+
 bool isDroppedKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers)
 {
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
@@ -95,6 +101,17 @@ QString stateText(int readyState, const QString &current)
 } // namespace window
 
 namespace window {
+
+bool isPageAddress(const QUrl &address)
+{
+    return address.isValid() && !address.isEmpty() && address.scheme() != QLatin1String("about")
+        && address.scheme() != QLatin1String("data");
+}
+
+bool offerToStopDialogs(int shownBefore)
+{
+    return shownBefore >= 1;
+}
 
 RendererRecovery recoverRenderer(QList<qint64> &lossTimesMs, qint64 nowMs)
 {

@@ -16,6 +16,10 @@ inline const QString AboutCommandText = QStringLiteral("关于...(&A)");
 // characters up to U+0020 are stripped from both ends.
 QString mainWindowCaption(const QString &appName);
 
+// A caption as Qt must be given it to show it as written: Qt reads "[*]" in
+// a window title as the place of its modified marker, and "[*][*]" as "[*]".
+QString titleAsWritten(const QString &caption);
+
 // F5 key-downs whatever Shift and Ctrl say (not with Alt), and Ctrl+N alone,
 // never reach a page.
 bool isDroppedKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers);
@@ -80,5 +84,14 @@ RendererRecovery recoverRenderer(QList<qint64> &lossTimesMs, qint64 nowMs);
 
 // The page shown once the shell gives up: what happened, and a way to try again.
 QString rendererLostPage(const QUrl &address);
+
+// Whether an address is one to load again after a renderer loss: the page
+// the user was on, not the shell's own page about the loss (nor a blank one).
+bool isPageAddress(const QUrl &address);
+
+// Page dialogs (alert, confirm, prompt). From the second one a page shows
+// since it was loaded, the box offers to stop that page from showing more.
+inline const QString StopDialogsText = QStringLiteral("禁止此页再显示对话框");
+bool offerToStopDialogs(int shownBefore);
 
 } // namespace window

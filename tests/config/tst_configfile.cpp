@@ -4,6 +4,7 @@
 #include "platform/ProgramLocation.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -124,6 +125,16 @@ void TestConfigFile::readsSettingsByTheRules_data()
     QTest::newRow("external DTD is never fetched")
         << QByteArray("<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/x.dtd\">\n<r><s><url>x&ent;y</url></s></r>\n")
         << "" << UrlPrefix + "External DTD \"http://127.0.0.1:9/x.dtd\" is not loaded.\r\nLine: 1\r\n<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/x";
+    QTest::newRow("UTF-16: the source line as text")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom)
+                          .encode(QStringLiteral("<r>\n<s><url>x</url>\n</q>\n")))
+        << "" << UrlPrefix + "Opening and ending tag mismatch.\r\nLine: 3\r\n</q>";
+    QTest::newRow("declared Latin-1: the source line as text")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r><s><url>caf\xe9</url></x></r>\n")
+        << "" << UrlPrefix + u8"Opening and ending tag mismatch.\r\nLine: 2\r\n<r><s><url>café</url></x></r>";
+    QTest::newRow("lines ended by CR alone")
+        << QByteArray("<r>\r<s><url>x</url>\r</q>\r")
+        << "" << UrlPrefix + "Opening and ending tag mismatch.\r\nLine: 3\r\n</q>";
     QTest::newRow("undeclared entity")
         << QByteArray("<r><s><url>x&undef;y</url></s></r>")
         << "" << UrlPrefix + "Entity 'undef' not declared.\r\nLine: 1\r\n<r><s><url>x&undef;y</url></s></r>";

@@ -1,7 +1,10 @@
+#include "DialogDriver.h"
 #include "GuiTestSupport.h"
 #include "platform/MessageBoxes.h"
 #include "platform/WarningBox.h"
 #include "startup/FirstCopy.h"
+
+#include <QScreen>
 
 class TestMessageBoxes : public QObject
 {
@@ -41,6 +44,26 @@ private slots:
         QCOMPARE(catcher.seen[0].icon, QMessageBox::Critical);
         QCOMPARE(catcher.seen[0].text, shown);
         QCOMPARE(catcher.seen[0].buttons, QStringList{"OK"});
+    }
+
+    // Centred once the box has the width of its text.
+    void longTextsAreCentred()
+    {
+        const QString text = QString(u8"读取应用程序URL发生异常：") + QString(160, QChar(u'长'));
+        QRect frame;
+        QRect screen;
+        DialogDriver<QMessageBox> driver([&](QMessageBox *box) {
+            waitUntil([&] { return box->frameGeometry() != box->geometry(); }, 2000); // framed by the window manager
+            settle(200);
+            frame = box->frameGeometry();
+            screen = box->screen()->availableGeometry();
+            box->button(QMessageBox::Yes)->click();
+        });
+        platform::showWarningMessageBox(text);
+        QVERIFY(driver.done());
+        QVERIFY2(frame.width() > 400, "the box grows with its text");
+        QVERIFY2(qAbs(frame.center().x() - screen.center().x()) <= 2, qPrintable(QString("%1 vs %2").arg(frame.center().x()).arg(screen.center().x())));
+        QVERIFY2(qAbs(frame.center().y() - screen.center().y()) <= 30, qPrintable(QString("%1 vs %2").arg(frame.center().y()).arg(screen.center().y())));
     }
 
     void startupRefusal()

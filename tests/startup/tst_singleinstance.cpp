@@ -8,6 +8,8 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,9 +69,10 @@ private slots:
     void anotherUserCannotTakeTheChannelFirst();
     void startsWaitWhileTheElectedStartIsStopped();
     void configurationThatIsAFifoWarnsInsteadOfBlocking();
+    void commandLineIsNotRead();
 
 private:
-    QProcess *start(const QProcessEnvironment &environment = {});
+    QProcess *start(const QProcessEnvironment &environment = {}, const QStringList &arguments = {});
     QString waitForMainWindow(QProcess *process);
     void writeConfig();
 
@@ -107,6 +110,26 @@ void TestSingleInstance::cleanup()
     m_homeDir.reset();
 }
 
+// Neither Qt's own switches nor the engine's act: the window comes up on the
+// display as configured, with no debugging port open.
+void TestSingleInstance::commandLineIsNotRead()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QProcess *running = start({}, {"-qwindowtitle", "HACK", "-reverse", "-platform", "offscreen",
+                                   QString("--remote-debugging-port=%1").arg(port), "--single-process"});
+    const QString window = waitForMainWindow(running); // on this display, not offscreen
+    QVERIFY(!window.isEmpty());
+    QCOMPARE(run("xprop", {"-id", window, "_NET_WM_NAME"}), QString("_NET_WM_NAME(UTF8_STRING) = \"Single\""));
+    QTest::qWait(1000);
+    QTcpSocket debugging;
+    debugging.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(!debugging.waitForConnected(1000));
+    QCOMPARE(running->state(), QProcess::Running);
+}
+
 void TestSingleInstance::writeConfig()
 {
     QFile config(m_programDir->filePath("app.config"));
@@ -117,7 +140,7 @@ void TestSingleInstance::writeConfig()
 
 // Started with the test's runtime directory and home unless `environment`
 // says otherwise.
-QProcess *TestSingleInstance::start(const QProcessEnvironment &environment)
+QProcess *TestSingleInstance::start(const QProcessEnvironment &environment, const QStringList &arguments)
 {
     auto *process = new QProcess;
     QProcessEnvironment merged = QProcessEnvironment::systemEnvironment();
@@ -131,6 +154,7 @@ QProcess *TestSingleInstance::start(const QProcessEnvironment &environment)
     }
     process->setProcessEnvironment(merged);
     process->setProgram(m_programDir->filePath("appshell"));
+    process->setArguments(arguments);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_processes.append(process);
     process->start();
@@ -212,8 +236,11 @@ void TestSingleInstance::refusesWithoutConfiguration()
     QVERIFY(visibleShellWindows(refused->processId()).size() == 1); // the box alone
     QCOMPARE(refused->state(), QProcess::Running);
     run("xdotool", {"windowactivate", "--sync", box});
-    run("xdotool", {"key", "--window", box, "Return"});
+    run("xdotool", {"keydown", "--window", box, "Return"});
     QVERIFY(refused->waitForFinished(10000));
+    // The box is gone with the key still down: let go of it, or the display
+    // repeats it into whatever has the focus next.
+    run("xdotool", {"keyup", "Return"});
     QCOMPARE(refused->exitCode(), 0);
 }
 

@@ -61,6 +61,8 @@ void TestFaults::deadRendererIsReloaded()
     QVERIFY(waitUntil([&] {
         return evaluate(form->WebBrowserMain, "document.body ? document.body.innerText : ''").toString() == "GET /start";
     }, 15000));
+    // In the same window, still maximised.
+    QVERIFY(windowProperty(form, "_NET_WM_STATE").contains("_NET_WM_STATE_MAXIMIZED_HORZ"));
 }
 
 void TestFaults::rendererThatKeepsDyingShowsWhatHappened()
@@ -81,8 +83,17 @@ void TestFaults::rendererThatKeepsDyingShowsWhatHappened()
     QVERIFY(evaluate(form->WebBrowserMain, "document.body.innerText").toString().contains(u8"重试"));
     QCOMPARE(evaluate(form->WebBrowserMain, "document.getElementById('retry').href").toString(),
              server->urlString("/start"));
+    // The page about the loss loses its own renderer: it still leads back to
+    // the page the user was on, not to itself.
+    QVERIFY(killRenderer(form->WebBrowserMain));
+    QVERIFY(waitUntil([&] {
+        return form->WebBrowserMain->title() == u8"页面无法显示"
+            && evaluate(form->WebBrowserMain, "document.getElementById('retry') ? document.getElementById('retry').href : ''")
+                   .toString() == server->urlString("/start");
+    }, 15000));
     form->WebBrowserMain->page()->runJavaScript("document.getElementById('retry').click()");
     QVERIFY(waitUntil([&] { return server->requestsFor("/start").size() == 5; }, 15000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
 }
 
 void TestFaults::popUpRendererRecoversToo()

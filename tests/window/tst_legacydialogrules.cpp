@@ -123,33 +123,36 @@ void TestLegacyDialogRules::requestsAreRead_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QByteArray>("arguments");
-    const QList<QPair<QString, QString>> modal{{"page", token}, {"url", "http://127.0.0.1:8080/pick.aspx?a=1&b=%E7%8E%8B"},
-                                               {"features", "dialogWidth:300px"}, {"args", "[{\"a\":[1,\"x\"]}]"}, {"n", "1-2"}};
+    const QList<QPair<QString, QString>> modal{{"id", token}, {"url", "http://127.0.0.1:8080/pick.aspx?a=1&b=%E7%8E%8B"},
+                                               {"features", "dialogWidth:300px"}, {"args", "[{\"a\":[1,\"x\"]}]"}};
     QTest::newRow("modal") << dialogUrl("modal", modal) << true << int(window::DialogRequest::Kind::Modal)
                            << "http://127.0.0.1:8080/pick.aspx?a=1&b=%E7%8E%8B" << QByteArray("[{\"a\":[1,\"x\"]}]");
     QTest::newRow("modeless, undefined arguments")
-        << dialogUrl("modeless", {{"page", token}, {"url", "https://example.com/help"}, {"args", "[]"}}) << true
+        << dialogUrl("modeless", {{"id", token}, {"url", "https://example.com/help"}, {"args", "[]"}}) << true
         << int(window::DialogRequest::Kind::Modeless) << "https://example.com/help" << QByteArray("[]");
-    QTest::newRow("close") << dialogUrl("close", {{"page", token}, {"dialog", other}}) << true
+    QTest::newRow("close") << dialogUrl("close", {{"id", token}, {"dialog", other}}) << true
                            << int(window::DialogRequest::Kind::Close) << "" << QByteArray("[]");
-    QTest::newRow("state") << dialogUrl("state", {{"page", token}, {"dialog", other}}) << true
+    QTest::newRow("state") << dialogUrl("state", {{"id", token}, {"dialog", other}}) << true
                            << int(window::DialogRequest::Kind::State) << "" << QByteArray("[]");
+    QTest::newRow("arguments") << dialogUrl("arguments", {{"id", token}}) << true
+                               << int(window::DialogRequest::Kind::Arguments) << "" << QByteArray("[]");
+    QTest::newRow("arguments without a token") << dialogUrl("arguments", {}) << false << 0 << "" << QByteArray();
     QTest::newRow("unknown kind") << dialogUrl("open", modal) << false << 0 << "" << QByteArray();
-    QTest::newRow("no page token") << dialogUrl("modal", modal.mid(1)) << false << 0 << "" << QByteArray();
-    QTest::newRow("malformed page token") << dialogUrl("modal", QList<QPair<QString, QString>>{{"page", "0123"}} + modal.mid(1)) << false << 0 << ""
+    QTest::newRow("no request token") << dialogUrl("modal", modal.mid(1)) << false << 0 << "" << QByteArray();
+    QTest::newRow("malformed request token") << dialogUrl("modal", QList<QPair<QString, QString>>{{"id", "0123"}} + modal.mid(1)) << false << 0 << ""
                                           << QByteArray();
-    QTest::newRow("upper-case token") << dialogUrl("modal", QList<QPair<QString, QString>>{{"page", token.toUpper()}} + modal.mid(1)) << false << 0
+    QTest::newRow("upper-case token") << dialogUrl("modal", QList<QPair<QString, QString>>{{"id", token.toUpper()}} + modal.mid(1)) << false << 0
                                       << "" << QByteArray();
-    QTest::newRow("close without a dialog") << dialogUrl("close", {{"page", token}}) << false << 0 << "" << QByteArray();
-    QTest::newRow("relative address") << dialogUrl("modal", {{"page", token}, {"url", "pick.aspx"}, {"args", "[]"}})
+    QTest::newRow("close without a dialog") << dialogUrl("close", {{"id", token}}) << false << 0 << "" << QByteArray();
+    QTest::newRow("relative address") << dialogUrl("modal", {{"id", token}, {"url", "pick.aspx"}, {"args", "[]"}})
                                       << false << 0 << "" << QByteArray();
     QTest::newRow("arguments that are not a transfer")
-        << dialogUrl("modal", {{"page", token}, {"url", "http://a/"}, {"args", "{\"a\":1}"}}) << false << 0 << ""
+        << dialogUrl("modal", {{"id", token}, {"url", "http://a/"}, {"args", "{\"a\":1}"}}) << false << 0 << ""
         << QByteArray();
-    QTest::newRow("arguments missing") << dialogUrl("modal", {{"page", token}, {"url", "http://a/"}}) << false << 0
+    QTest::newRow("arguments missing") << dialogUrl("modal", {{"id", token}, {"url", "http://a/"}}) << false << 0
                                        << "" << QByteArray();
-    QTest::newRow("another scheme") << QUrl("appshell-login:modal?page=" + token) << false << 0 << "" << QByteArray();
-    QTest::newRow("with a host") << QUrl("appshell-dialog://host/modal?page=" + token) << false << 0 << ""
+    QTest::newRow("another scheme") << QUrl("appshell-login:modal?id=" + token) << false << 0 << "" << QByteArray();
+    QTest::newRow("with a host") << QUrl("appshell-dialog://host/modal?id=" + token) << false << 0 << ""
                                  << QByteArray();
 }
 
@@ -165,7 +168,7 @@ void TestLegacyDialogRules::requestsAreRead()
     if (!valid)
         return;
     QCOMPARE(int(request->kind), kind);
-    QCOMPARE(request->pageToken, "0123456789abcdef0123456789abcdef");
+    QCOMPARE(request->requestId, "0123456789abcdef0123456789abcdef");
     QCOMPARE(request->address.toString(QUrl::FullyEncoded), address);
     QCOMPARE(QJsonDocument(request->arguments).toJson(QJsonDocument::Compact), arguments);
     if (kind == int(window::DialogRequest::Kind::Close) || kind == int(window::DialogRequest::Kind::State))
@@ -231,11 +234,7 @@ void TestLegacyDialogRules::repliesAndScriptsCarryTheValue()
     QCOMPARE(QJsonDocument::fromJson(window::dialogStateReply(true)).object().value("closed").toBool(), true);
     QCOMPARE(QJsonDocument::fromJson(window::dialogErrorReply("no")).object().value("error").toString(), "no");
 
-    // The arguments go into the dialog's page as a JSON literal, nothing else.
-    const QString script = window::dialogArgumentsScript(value);
-    const QString literal = QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact));
-    QVERIFY(script.contains("const transfer = " + literal + ";"));
-    QCOMPARE(script.count(literal), 1);
+    QCOMPARE(QJsonDocument::fromJson(window::argumentsReply(value)).object().value("arguments").toArray(), value);
     QVERIFY(window::readReturnValueScript().contains(window::transferFunctionSource()));
     QVERIFY(window::isDialogToken(window::makeDialogToken()));
     QVERIFY(window::makeDialogToken() != window::makeDialogToken());

@@ -6,7 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QWindow>
 #include <csignal>
 
 // showModalDialog and showModelessDialog on the real engine: the dialog is a
@@ -22,7 +25,13 @@ private slots:
     void modalPickerReturnsTheChoice_data();
     void modalPickerReturnsTheChoice();
     void callerGoneTakesItsDialogAlong();
+    void closedCallerWindowTakesItsDialogAlong();
+    void dialogsWithoutEndCannotTrapTheUser();
+    void nestedDialogsReturnThroughEachOther_data();
     void nestedDialogsReturnThroughEachOther();
+    void dialogHandsOffLogin_data();
+    void dialogHandsOffLogin();
+    void dialogTitlesAsWritten();
     void modelessDialogLeavesTheCallerRunning();
     void refusedAddressesThrowInTheCaller_data();
     void refusedAddressesThrowInTheCaller();
@@ -35,6 +44,35 @@ private:
         TMainForm *form = openMain();
         return form;
     }
+
+    // A page loaded to its end: its title comes before the rest of it.
+    static bool waitForPage(TMainForm *form, const QString &title)
+    {
+        return waitUntil([&] {
+            return form->WebBrowserMain->title() == title && form->WebBrowserMain->ReadyState() == ReadyStateComplete;
+        }, 15000);
+    }
+
+    // The dialog window `caller` opened, its page loaded.
+    static TMainForm *waitForDialog(TMainForm *caller, const QString &title)
+    {
+        TMainForm *dialog = waitForPopUp(caller, title);
+        return dialog && waitForPage(dialog, title) ? dialog : nullptr;
+    }
+
+    // Where an element's middle is in the view.
+    static QPoint centreOf(TMainForm *form, const QString &id)
+    {
+        const QVariantList at = evaluate(form->WebBrowserMain,
+                                         QString("(() => { const r = document.getElementById('%1').getBoundingClientRect();"
+                                                 " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+                                             .arg(id))
+                                    .toList();
+        return at.size() == 2 ? QPoint(at[0].toInt(), at[1].toInt()) : QPoint();
+    }
+
+    // Whether the window's page takes input.
+    static bool takesInput(TMainForm *form) { return form->WebBrowserMain->isEnabled(); }
 
     // Runs script in a page without waiting for it: a page calling
     // showModalDialog does not answer until the dialog closes.
@@ -94,30 +132,51 @@ void TestLegacyDialogs::modalPickerReturnsTheChoice()
     if (crossSite)
         path += "?" + QUrl::toPercentEncoding(QString::fromLatin1(server->urlAt("localhost", "/legacy/picker-dialog.html")));
     TMainForm *caller = openCorpus(path);
-    QVERIFY(waitForTitle(caller->WebBrowserMain, "Order entry"));
+    QVERIFY(waitForPage(caller, "Order entry"));
+    QVERIFY(QTest::qWaitForWindowExposed(caller));
     const qint64 callerProcess = caller->WebBrowserMain->page()->renderProcessPid();
+    const QPoint pickAt = caller->WebBrowserMain->mapToGlobal(centreOf(caller, "pick"));
 
     // Twice in a row: the second dialog is as good as the first.
     for (int round = 0; round < 2; ++round) {
         server->clear();
         start(caller, "document.getElementById('pick').click()");
-        TMainForm *dialog = waitForPopUp(caller, "选择客户");
+        TMainForm *dialog = waitForDialog(caller, "选择客户");
         QVERIFY(dialog);
         QPointer<TMainForm> dialogWindow(dialog);
         QVERIFY(server->waitForRequest("/dialog-loaded"));
 
-        // A window of the shell's class, modal over its caller, sized and
+        // A window of the shell's class, owned by its caller, sized and
         // titled as the page asked, with its status bar.
         QCOMPARE(dialog->windowTitle(), "选择客户");
+        QCOMPARE(nativeTitle(dialog), "选择客户");
         QCOMPARE(dialog->parentWidget(), caller);
-        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
         QVERIFY(dialog->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QString callerId = "0x" + QString::number(caller->winId(), 16);
+        QVERIFY2(windowProperty(dialog, "WM_TRANSIENT_FOR").endsWith(callerId), qPrintable(windowProperty(dialog, "WM_TRANSIENT_FOR")));
+        QVERIFY(windowProperty(dialog, "_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_TASKBAR"));
         QCOMPARE(dialog->WebBrowserMain->size(), QSize(420, 300));
         QVERIFY(dialog->StatusBarMain->isVisible());
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize()); // resizable:no
         const QRect available = dialog->screen()->availableGeometry();
-        QVERIFY2((dialog->frameGeometry().center() - available.center()).manhattanLength() < 80,
-                 qPrintable(QString("centred near %1,%2").arg(dialog->frameGeometry().center().x()).arg(dialog->frameGeometry().center().y())));
+        const auto centred = [&] { return (dialog->frameGeometry().center() - available.center()).manhattanLength() < 80; };
+        QVERIFY2(waitUntil(centred, 5000),
+                 qPrintable(QString("centred near %1,%2; window %3,%4 %5x%6; caller %7,%8 %9x%10")
+                                .arg(dialog->frameGeometry().center().x()).arg(dialog->frameGeometry().center().y())
+                                .arg(dialog->geometry().x()).arg(dialog->geometry().y())
+                                .arg(dialog->geometry().width()).arg(dialog->geometry().height())
+                                .arg(caller->geometry().x()).arg(caller->geometry().y())
+                                .arg(caller->geometry().width()).arg(caller->geometry().height())));
+
+        // Modal: the caller takes no input while the dialog is up, and
+        // brings the dialog forward when it is activated.
+        QVERIFY(!takesInput(caller));
+        QVERIFY(takesInput(dialog));
+        // A click on the caller's button reaches neither the page (it would
+        // open another dialog once this one closed) nor keeps the focus.
+        runTool("xdotool", {"mousemove", QString::number(pickAt.x()), QString::number(pickAt.y()), "click", "1"});
+        QVERIFY(waitUntil([&] { return dialog->isActiveWindow(); }, 5000));
         // The dialog's page runs in a process of its own: the caller's waits.
         const qint64 dialogProcess = dialog->WebBrowserMain->page()->renderProcessPid();
         QVERIFY(dialogProcess > 0);
@@ -162,18 +221,21 @@ void TestLegacyDialogs::modalPickerReturnsTheChoice()
         const qsizetype ticks = server->requestsFor("/dialog-tick").size();
         settle(300);
         QCOMPARE(server->requestsFor("/dialog-tick").size(), ticks);
+        // The caller takes input again; the click made while it waited was dropped.
+        QVERIFY(takesInput(caller));
+        QCOMPARE(server->requestsFor("/before-dialog").size(), 1);
+        QCOMPARE(shellWindows().size(), 1);
         if (closeBox)
             break;
     }
-    QCOMPARE(shellWindows().size(), 1);
 }
 
 void TestLegacyDialogs::callerGoneTakesItsDialogAlong()
 {
     TMainForm *caller = openCorpus("/legacy/picker.html");
-    QVERIFY(waitForTitle(caller->WebBrowserMain, "Order entry"));
+    QVERIFY(waitForPage(caller, "Order entry"));
     start(caller, "document.getElementById('pick').click()");
-    QPointer<TMainForm> dialog = waitForPopUp(caller, "选择客户");
+    QPointer<TMainForm> dialog = waitForDialog(caller, "选择客户");
     QVERIFY(dialog);
     QVERIFY(server->waitForRequest("/dialog-loaded"));
 
@@ -184,50 +246,211 @@ void TestLegacyDialogs::callerGoneTakesItsDialogAlong()
     QCOMPARE(::kill(pid_t(callerProcess), SIGKILL), 0);
     QVERIFY(waitUntil([&] { return dialog.isNull(); }, 10000));
 
-    // The window brings its page back, and it can pick again.
+    // The window brings its page back, takes input again, and can pick again.
     QVERIFY(server->waitForRequest("/legacy/picker.html"));
     QVERIFY(waitUntil([&] {
         return caller->WebBrowserMain->ReadyState() == ReadyStateComplete
             && caller->WebBrowserMain->page()->renderProcessPid() > 0
             && caller->WebBrowserMain->page()->renderProcessPid() != callerProcess;
     }, 15000));
+    QVERIFY(takesInput(caller));
     server->clear();
     start(caller, "document.getElementById('pick').click()");
-    dialog = waitForPopUp(caller, "选择客户");
+    dialog = waitForDialog(caller, "选择客户");
     QVERIFY(dialog);
     dialog->WebBrowserMain->page()->runJavaScript("document.getElementById('c2').click()");
     QVERIFY(server->waitForRequest("/picked"));
     QCOMPARE(json(server->requestsFor("/picked").value(0).body).value("picked").toObject().value("code").toString(), "C-2");
 }
 
+// The user closes the window whose page waits for its dialog: the window and
+// the dialog go, the dialog's page stops.
+void TestLegacyDialogs::closedCallerWindowTakesItsDialogAlong()
+{
+    TMainForm *mainForm = openMain();
+    QSignalSpy closed(mainForm, &TMainForm::closed);
+    QVERIFY(waitForPage(mainForm, "/start"));
+    for (int round = 0; round < 3; ++round) {
+        server->clear();
+        mainForm->WebBrowserMain->page()->runJavaScript("window.open('/legacy/picker.html')");
+        QPointer<TMainForm> caller = waitForPopUp(mainForm, "Order entry");
+        QVERIFY2(caller, qPrintable(QString("round %1").arg(round)));
+        QVERIFY(waitForPage(caller, "Order entry"));
+        start(caller, "document.getElementById('pick').click()");
+        QPointer<TMainForm> dialog = waitForDialog(caller, "选择客户");
+        QVERIFY2(dialog, qPrintable(QString("round %1").arg(round)));
+        QVERIFY(server->waitForRequest("/dialog-tick"));
+
+        caller->windowHandle()->close(); // the close box
+        QVERIFY(waitUntil([&] { return caller.isNull() && dialog.isNull(); }, 5000));
+        settle(200);
+        const qsizetype ticks = server->requestsFor("/dialog-tick").size();
+        settle(500);
+        QCOMPARE(server->requestsFor("/dialog-tick").size(), ticks);
+        QVERIFY(server->requestsFor("/picked").isEmpty());
+        QCOMPARE(shellWindows(), QList<TMainForm *>{mainForm});
+        QVERIFY(takesInput(mainForm));
+    }
+    QCOMPARE(closed.size(), 0);
+
+    // The main window's page waits for a dialog: closing it ends the program.
+    mainForm->WebBrowserMain->load(QUrl(server->urlString("/legacy/picker.html")));
+    QVERIFY(waitForPage(mainForm, "Order entry"));
+    start(mainForm, "document.getElementById('pick').click()");
+    QVERIFY(waitForDialog(mainForm, "选择客户"));
+    mainForm->windowHandle()->close();
+    QVERIFY(waitUntil([&] { return closed.size() == 1; }, 5000));
+    QVERIFY(!mainForm->isVisible());
+}
+
+// A page that opens a dialog again each time one closes keeps nobody from
+// closing its window.
+void TestLegacyDialogs::dialogsWithoutEndCannotTrapTheUser()
+{
+    server->setPage("/trap", "<html><head><title>/trap</title></head><body><script>"
+                             "setTimeout(() => { for (;;) showModalDialog('/again'); }, 100);</script></body></html>");
+    TMainForm *mainForm = openMain();
+    QSignalSpy closed(mainForm, &TMainForm::closed);
+    QVERIFY(waitForPage(mainForm, "/start"));
+    const auto dialogOf = [&](TMainForm *caller) -> TMainForm * {
+        for (TMainForm *form : shellWindows()) {
+            if (form->parentWidget() == caller && form->isVisible() && form->WebBrowserMain->title() == "/again")
+                return form;
+        }
+        return nullptr;
+    };
+    // Each dialog closed by its close box, and the next one comes.
+    const auto closeDialogs = [&](TMainForm *caller) {
+        QPointer<TMainForm> last;
+        for (int shown = 0; shown < 3; ++shown) {
+            TMainForm *dialog = nullptr;
+            if (!waitUntil([&] { return (dialog = dialogOf(caller)) && dialog != last.data(); }, 15000))
+                return false;
+            last = dialog;
+            dialog->windowHandle()->close();
+            if (!waitUntil([&] { return last.isNull(); }, 5000))
+                return false;
+        }
+        return true;
+    };
+
+    mainForm->WebBrowserMain->page()->runJavaScript("window.open('/trap')");
+    QPointer<TMainForm> popup = waitForPopUp(mainForm, "/trap");
+    QVERIFY(popup);
+    QVERIFY(closeDialogs(popup));
+    popup->windowHandle()->close();
+    QVERIFY(waitUntil([&] { return popup.isNull() && shellWindows().size() == 1; }, 5000));
+    QCOMPARE(closed.size(), 0);
+
+    mainForm->WebBrowserMain->load(QUrl(server->urlString("/trap")));
+    QVERIFY(closeDialogs(mainForm));
+    mainForm->windowHandle()->close();
+    QVERIFY(waitUntil([&] { return closed.size() == 1; }, 5000));
+}
+
+void TestLegacyDialogs::nestedDialogsReturnThroughEachOther_data()
+{
+    QTest::addColumn<bool>("outerClosedFirst");
+    QTest::addColumn<QByteArray>("result");
+    QTest::newRow("inner dialog returns") << false << QByteArray("A got B(from caller via A)");
+    QTest::newRow("outer dialog closed first") << true << QByteArray("A got undefined");
+}
+
 void TestLegacyDialogs::nestedDialogsReturnThroughEachOther()
 {
+    QFETCH(bool, outerClosedFirst);
+    QFETCH(QByteArray, result);
     TMainForm *caller = openCorpus("/legacy/nested.html");
-    QVERIFY(waitForTitle(caller->WebBrowserMain, "Nested caller"));
-    start(caller, "document.getElementById('start').click()");
-    TMainForm *first = waitForPopUp(caller, "Dialog A");
-    QVERIFY(first);
-    QVERIFY(waitUntil([&] { return first->WebBrowserMain->page()->renderProcessPid() > 0; }));
-    first->WebBrowserMain->page()->runJavaScript("document.getElementById('openB').click()");
-    TMainForm *second = waitForPopUp(first, "Dialog B");
-    QVERIFY(second);
-    QCOMPARE(second->parentWidget(), first);
-    QCOMPARE(second->windowModality(), Qt::WindowModal);
-    const qint64 secondProcess = second->WebBrowserMain->page()->renderProcessPid();
-    QVERIFY(secondProcess != caller->WebBrowserMain->page()->renderProcessPid());
-    QVERIFY(secondProcess != first->WebBrowserMain->page()->renderProcessPid());
-    QCOMPARE(evaluate(second->WebBrowserMain, "document.getElementById('got').textContent").toString(),
-             "from caller via A");
-    second->WebBrowserMain->page()->runJavaScript("document.getElementById('done').click()");
-    QVERIFY(server->waitForRequest("/nested-result"));
-    QCOMPARE(server->requestsFor("/nested-result").value(0).body, "A got B(from caller via A)");
-    QVERIFY(waitUntil([&] { return shellWindows().size() == 1; }, 5000));
+    QVERIFY(waitForPage(caller, "Nested caller"));
+    for (int round = 0; round < 3; ++round) {
+        server->clear();
+        start(caller, "document.getElementById('start').click()");
+        QPointer<TMainForm> first = waitForDialog(caller, "Dialog A");
+        QVERIFY(first);
+        first->WebBrowserMain->page()->runJavaScript("document.getElementById('openB').click()");
+        QPointer<TMainForm> second = waitForDialog(first, "Dialog B");
+        QVERIFY(second);
+        QCOMPARE(second->parentWidget(), first.data());
+        QVERIFY(!takesInput(caller));
+        QVERIFY(!takesInput(first));
+        QVERIFY(takesInput(second));
+        const qint64 secondProcess = second->WebBrowserMain->page()->renderProcessPid();
+        QVERIFY(secondProcess != caller->WebBrowserMain->page()->renderProcessPid());
+        QVERIFY(secondProcess != first->WebBrowserMain->page()->renderProcessPid());
+        QCOMPARE(evaluate(second->WebBrowserMain, "document.getElementById('got').textContent").toString(),
+                 "from caller via A");
+        if (outerClosedFirst)
+            first->windowHandle()->close(); // its close box: the dialog it opened goes first
+        else
+            second->WebBrowserMain->page()->runJavaScript("document.getElementById('done').click()");
+        QVERIFY(server->waitForRequest("/nested-result"));
+        QCOMPARE(server->requestsFor("/nested-result").value(0).body, result);
+        QVERIFY(waitUntil([&] { return first.isNull() && second.isNull(); }, 5000));
+        QCOMPARE(shellWindows().size(), 1);
+        QVERIFY(takesInput(caller));
+    }
+}
+
+void TestLegacyDialogs::dialogHandsOffLogin_data()
+{
+    QTest::addColumn<QString>("dialogPath");
+    QTest::addColumn<QString>("inDialog");
+    QTest::newRow("opened at the login address") << "/login.aspx" << "";
+    QTest::newRow("a link in the dialog") << "/with-link" << "document.getElementById('go').click()";
+}
+
+// A dialog is a shell window: its login navigations are handed off too.
+void TestLegacyDialogs::dialogHandsOffLogin()
+{
+    QFETCH(QString, dialogPath);
+    QFETCH(QString, inDialog);
+    server->setPage("/with-link", "<html><head><title>/with-link</title></head><body>"
+                                  "<a id='go' href='/login.aspx'>log in</a></body></html>");
+    TMainForm *caller = openMain();
+    QVERIFY(waitForPage(caller, "/start"));
+    start(caller, QString("showModalDialog('%1'); document.title = 'returned'").arg(dialogPath));
+    QPointer<TMainForm> dialog = waitForDialog(caller, dialogPath == "/login.aspx" ? "/login.aspx" : "/with-link");
+    QVERIFY(dialog);
+    if (!inDialog.isEmpty())
+        dialog->WebBrowserMain->page()->runJavaScript(inDialog);
+    QVERIFY(waitUntil([&] { return dialog->WebBrowserMain->title() == "/login.aspx" && !server->requestsFor("/login.aspx").isEmpty(); }, 15000));
+    const auto logins = server->requestsFor("/login.aspx");
+    QCOMPARE(logins.size(), 1); // the page's own GET never left
+    QCOMPARE(logins[0].method, "POST");
+    QVERIFY2(QRegularExpression("^/login\\.aspx\\?machine&\\.rand=[0-9]{16,34}$").match(QString::fromLatin1(logins[0].target)).hasMatch(),
+             logins[0].target.constData());
+    QVERIFY(logins[0].body.startsWith("MacCode="));
+    QVERIFY(dialog->StatusBarMain->isVisible());
+    dialog->close();
+    QVERIFY(waitForTitle(caller->WebBrowserMain, "returned"));
+    QVERIFY(waitUntil([&] { return dialog.isNull(); }, 5000));
+}
+
+// The dialog's title bar shows its page's title as written, and follows it.
+void TestLegacyDialogs::dialogTitlesAsWritten()
+{
+    server->setPage("/titled", "<html><head><title>Pick [*] one</title></head><body></body></html>");
+    TMainForm *caller = openMain();
+    QVERIFY(waitForPage(caller, "/start"));
+    start(caller, "showModalDialog('/titled')");
+    TMainForm *dialog = waitForDialog(caller, "Pick [*] one");
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(waitUntil([&] { return nativeTitle(dialog) == "Pick [*] one"; }, 5000));
+    dialog->WebBrowserMain->page()->runJavaScript("document.title = '第二'");
+    QVERIFY(waitUntil([&] { return nativeTitle(dialog) == "第二"; }, 5000));
+    dialog->WebBrowserMain->page()->runJavaScript("document.title = ''");
+    QVERIFY(waitUntil([&] { return dialog->WebBrowserMain->title() != "第二"; }, 5000));
+    // No title: the page's address, as the engine gives it.
+    QVERIFY(dialog->WebBrowserMain->title().endsWith("/titled"));
+    QVERIFY(waitUntil([&] { return nativeTitle(dialog) == dialog->WebBrowserMain->title(); }, 5000));
+    dialog->close();
 }
 
 void TestLegacyDialogs::modelessDialogLeavesTheCallerRunning()
 {
     TMainForm *caller = openCorpus("/legacy/modeless.html");
-    QVERIFY(waitForTitle(caller->WebBrowserMain, "Modeless caller"));
+    QVERIFY(waitForPage(caller, "Modeless caller"));
     start(caller, "document.getElementById('open').click()");
     QVERIFY(server->waitForRequest("/after-open"));
     QCOMPARE(server->requestsFor("/after-open").value(0).body, "false");
@@ -237,8 +460,8 @@ void TestLegacyDialogs::modelessDialogLeavesTheCallerRunning()
     QVERIFY(server->waitForRequest("/help-loaded"));
     QCOMPARE(server->requestsFor("/help-loaded").value(0).body, "orders/3");
 
-    QCOMPARE(help->windowModality(), Qt::NonModal);
     QCOMPARE(help->parentWidget(), caller);
+    QVERIFY(takesInput(caller));
     QVERIFY(!help->StatusBarMain->isVisible()); // status:no
     QCOMPARE(help->WebBrowserMain->size(), QSize(320, 240));
     QVERIFY(help->minimumSize() != help->maximumSize()); // resizable:yes
@@ -293,7 +516,7 @@ void TestLegacyDialogs::onlyAPageItselfReachesItsDialogs()
 {
     // Two windows of the shell: the main window, and a pop-up with a modeless dialog.
     TMainForm *mainForm = openCorpus("/legacy/modeless.html");
-    QVERIFY(waitForTitle(mainForm->WebBrowserMain, "Modeless caller"));
+    QVERIFY(waitForPage(mainForm, "Modeless caller"));
     start(mainForm, "window.open('/legacy/modeless.html', '_blank')");
     TMainForm *other = nullptr;
     QVERIFY(waitUntil([&] {
@@ -306,10 +529,8 @@ void TestLegacyDialogs::onlyAPageItselfReachesItsDialogs()
     start(other, "openHelp()");
     TMainForm *help = waitForPopUp(other, "Help");
     QVERIFY(help);
-    const QString otherToken = other->WebBrowserMain->property("appshellPageToken").toString();
-    const QString ownToken = mainForm->WebBrowserMain->property("appshellPageToken").toString();
     const QString helpId = help->property("appshellDialogId").toString();
-    QVERIFY(!otherToken.isEmpty() && !ownToken.isEmpty() && otherToken != ownToken && !helpId.isEmpty());
+    QVERIFY(!helpId.isEmpty());
 
     const auto ask = [&](const QString &address) {
         return evaluate(mainForm->WebBrowserMain,
@@ -318,17 +539,21 @@ void TestLegacyDialogs::onlyAPageItselfReachesItsDialogs()
                             .arg(address))
             .toString();
     };
-    const QString dialogPage = QString::fromLatin1(QUrl::toPercentEncoding(server->urlString("/legacy/modeless-dialog.html")));
-    // Another page's token: refused before it reaches the shell.
-    QCOMPARE(ask(QString("appshell-dialog:modeless?page=%1&url=%2&features=&args=%5B%5D").arg(otherToken, dialogPage)), "refused");
-    QCOMPARE(ask(QString("appshell-dialog:close?page=%1&dialog=%2").arg(otherToken, helpId)), "refused");
-    // Its own token, another page's dialog: as good as closed, and left alone.
-    QCOMPARE(ask(QString("appshell-dialog:close?page=%1&dialog=%2").arg(ownToken, helpId)), "{\"closed\":true}");
+    const QString id = "0123456789abcdef0123456789abcdef";
+    // Another page's dialog: as good as closed to this page, and left alone.
+    QCOMPARE(ask(QString("appshell-dialog:close?id=%1&dialog=%2").arg(id, helpId)), "{\"closed\":true}");
+    QCOMPARE(ask(QString("appshell-dialog:state?id=%1&dialog=%2").arg(id, helpId)), "{\"closed\":true}");
     settle(200);
     QVERIFY(help->isVisible());
+    QCOMPARE(evaluate(other->WebBrowserMain, "String(help.closed)").toString(), "false");
+    // The arguments are the dialog page's alone.
+    QCOMPARE(evaluate(help->WebBrowserMain, "dialogArguments.topic").toString(), "orders");
+    QCOMPARE(evaluate(mainForm->WebBrowserMain, "typeof window.dialogArguments").toString(), "undefined");
+    QCOMPARE(ask(QString("appshell-dialog:arguments?id=%1").arg(id)), "{\"arguments\":[]}");
 
-    // Its own token, but not in a script's request: an image, a frame, a navigation.
-    const QString own = QString("appshell-dialog:modeless?page=%1&url=%2&features=&args=%5B%5D").arg(ownToken, dialogPage);
+    // Not in a script's request: an image, a frame, a navigation.
+    const QString dialogPage = QString::fromLatin1(QUrl::toPercentEncoding(server->urlString("/legacy/modeless-dialog.html")));
+    const QString own = QString("appshell-dialog:modeless?id=%1&url=%2&features=&args=%5B%5D").arg(id, dialogPage);
     mainForm->WebBrowserMain->page()->runJavaScript(
         QString("new Image().src = '%1'; const f = document.createElement('iframe'); f.src = '%1';"
                 " document.body.appendChild(f);").arg(own));

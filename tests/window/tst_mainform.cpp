@@ -1,9 +1,11 @@
+#include "DialogDriver.h"
 #include "ShellTestBed.h"
 #include "window/StatusBar.h"
 #include "window/UnitWeb.h"
 #include "window/WindowRules.h"
 
 #include <QDesktopServices>
+#include <QCheckBox>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QWindow>
@@ -34,7 +36,14 @@ private slots:
     void f5NeverReachesThePage();
     void popUpsOpenInShellWindows_data();
     void popUpsOpenInShellWindows();
-    void closeRequestHidesPopUpAndEndsMain();
+    void closedPopUpIsGone_data();
+    void closedPopUpIsGone();
+    void closingTheMainWindowEndsTheProgram();
+    void popUpsBelongToTheMainWindow();
+    void titlesShowAsWritten();
+    void pageDialogsCanBeStopped();
+    void pageDialogsNeverHoldTheWindow_data();
+    void pageDialogsNeverHoldTheWindow();
     void aboutOpensTheConfiguredAddress();
     void unloadableStartAddressStillOpensTheWindow_data();
     void unloadableStartAddressStillOpensTheWindow();
@@ -82,6 +91,7 @@ void TestMainForm::mainCaptionFollowsAppName_data()
     QTest::newRow("blanks around a word") << true << " Orders  " << " Orders  ";
     QTest::newRow("ideographic space") << true << QString(QChar(0x3000)) << QString(QChar(0x3000));
     QTest::newRow("missing element") << false << "" << "Quorvane";
+    QTest::newRow("Qt's marker placeholder is text") << true << "Orders [*] [*][*]" << "Orders [*] [*][*]";
 }
 
 void TestMainForm::mainCaptionFollowsAppName()
@@ -94,7 +104,9 @@ void TestMainForm::mainCaptionFollowsAppName()
         settings.append({"appName", appName});
     writeAppConfig(settings);
     TMainForm *form = openMain();
-    QCOMPARE(form->windowTitle(), caption);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QCOMPARE(form->windowHandle()->title(), caption);
+    QCOMPARE(nativeTitle(form), caption);
     QVERIFY(warnings->warnings().isEmpty());
 }
 
@@ -174,26 +186,193 @@ void TestMainForm::popUpsOpenInShellWindows()
     QCOMPARE(requests[0].headers.value("user-agent"), window::UserAgent.toLatin1());
 }
 
-void TestMainForm::closeRequestHidesPopUpAndEndsMain()
+void TestMainForm::closedPopUpIsGone_data()
+{
+    QTest::addColumn<bool>("byPage");
+    QTest::newRow("window.close()") << true;
+    QTest::newRow("close box") << false;
+}
+
+// A closed pop-up is gone at once: its page stops, the opener sees it closed.
+void TestMainForm::closedPopUpIsGone()
+{
+    QFETCH(bool, byPage);
+    server->setPage("/popup", "<html><head><title>/popup</title></head><body><script>"
+                              "setInterval(() => fetch('/tick'), 100);</script></body></html>");
+    TMainForm *form = openMain();
+    QSignalSpy closed(form, &TMainForm::closed);
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    for (int round = 0; round < 3; ++round) {
+        form->WebBrowserMain->page()->runJavaScript("window.popupRef = window.open('/popup')");
+        QPointer<TMainForm> popup = waitForPopUp(form, "/popup");
+        QVERIFY(popup);
+        QVERIFY(server->waitForRequest("/tick"));
+        if (byPage)
+            popup->WebBrowserMain->page()->runJavaScript("window.close()");
+        else
+            popup->windowHandle()->close(); // as the window manager does for the close box
+        QVERIFY(waitUntil([&] { return popup.isNull(); }, 5000));
+        QVERIFY(evaluate(form->WebBrowserMain, "window.popupRef.closed").toBool());
+        settle(300);
+        const qsizetype ticks = server->requestsFor("/tick").size();
+        settle(1000);
+        QCOMPARE(server->requestsFor("/tick").size(), ticks); // its page no longer runs
+        server->clear();
+    }
+    QCOMPARE(closed.size(), 0);
+    QVERIFY(form->isVisible());
+}
+
+void TestMainForm::closingTheMainWindowEndsTheProgram()
 {
     TMainForm *form = openMain();
     QSignalSpy closed(form, &TMainForm::closed);
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
-    form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
-    TMainForm *popup = waitForPopUp(form, "/popup");
-    QVERIFY(popup);
-    QPointer<TMainForm> popupAlive(popup);
-    popup->WebBrowserMain->page()->runJavaScript("window.close()");
-    QVERIFY(waitUntil([&] { return !popup->isVisible(); }, 5000));
-    QVERIFY(popupAlive); // hidden, not destroyed
-    QCOMPARE(closed.size(), 0);
-
     // The main page may close its window even after the user moved on.
     form->WebBrowserMain->load(QUrl(server->urlString("/second")));
     QVERIFY(waitForTitle(form->WebBrowserMain, "/second"));
     form->WebBrowserMain->page()->runJavaScript("window.close()");
     QVERIFY(closed.wait(5000));
     QVERIFY(!form->isVisible());
+}
+
+// As the window manager sees it: owned by the main window (transient for
+// it, no taskbar entry), in front of it, minimised with it.
+void TestMainForm::popUpsBelongToTheMainWindow()
+{
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
+    TMainForm *popup = waitForPopUp(form, "/popup");
+    QVERIFY(popup);
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    const QString mainId = QString::number(form->winId(), 16);
+    const QString popupId = QString::number(popup->winId(), 16);
+
+    QVERIFY2(windowProperty(popup, "WM_TRANSIENT_FOR").endsWith("0x" + mainId), qPrintable(windowProperty(popup, "WM_TRANSIENT_FOR")));
+    QVERIFY(windowProperty(popup, "_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_TASKBAR"));
+    QVERIFY(!windowProperty(form, "_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_TASKBAR"));
+    QVERIFY(waitUntil([&] { return popup->windowState() & Qt::WindowMaximized; }, 5000));
+
+    // Activating the main window leaves the pop-up in front of it.
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    settle(300);
+    const QString stacking = runTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    QVERIFY2(stacking.indexOf("0x" + popupId) > stacking.indexOf("0x" + mainId), qPrintable(stacking));
+
+    // Minimised with the main window, and back with it.
+    form->showMinimized();
+    QVERIFY(waitUntil([&] { return windowProperty(popup, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"); }, 5000));
+    form->showMaximized();
+    QVERIFY(waitUntil([&] { return !windowProperty(popup, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"); }, 5000));
+}
+
+// An empty caption is an empty title bar, for pop-ups and page dialogs too.
+void TestMainForm::titlesShowAsWritten()
+{
+    writeAppConfig({{"url", server->urlString("/start")}, {"appName", "Orders"}, {"dialogBoxTitle", ""}});
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
+    TMainForm *popup = waitForPopUp(form, "/popup");
+    QVERIFY(popup);
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    QCOMPARE(nativeTitle(popup), QString(""));
+    QCOMPARE(nativeTitle(form), QString("Orders"));
+
+    QString boxName;
+    DialogDriver<QMessageBox> driver([&](QMessageBox *box) {
+        boxName = nativeTitle(box);
+        box->accept();
+    });
+    form->WebBrowserMain->page()->runJavaScript("alert('hello')");
+    QVERIFY(driver.wait());
+    QCOMPARE(boxName, QString(""));
+}
+
+// From a page's second dialog on, the user may stop it; the page goes on.
+void TestMainForm::pageDialogsCanBeStopped()
+{
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    QList<bool> offered;
+    int shown = 0;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (!box || !box->isVisible())
+                continue;
+            ++shown;
+            offered.append(box->checkBox() && box->checkBox()->text() == window::StopDialogsText);
+            if (box->checkBox())
+                box->checkBox()->setChecked(true);
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start();
+    form->WebBrowserMain->page()->runJavaScript(
+        "let answers = []; for (let i = 0; i < 50; ++i) answers.push(confirm('again ' + i));"
+        "document.title = 'done ' + answers.filter(Boolean).length;");
+    QVERIFY(waitForTitle(form->WebBrowserMain, "done 2")); // two answered, the rest refused
+    QCOMPARE(shown, 2);
+    QCOMPARE(offered, (QList<bool>{false, true}));
+
+    // A new page may show dialogs again.
+    form->WebBrowserMain->load(QUrl(server->urlString("/second")));
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/second"));
+    form->WebBrowserMain->page()->runJavaScript("document.title = 'again ' + confirm('new page')");
+    QVERIFY(waitForTitle(form->WebBrowserMain, "again true"));
+    QCOMPARE(shown, 3);
+}
+
+void TestMainForm::pageDialogsNeverHoldTheWindow_data()
+{
+    QTest::addColumn<bool>("inPopUp");
+    QTest::newRow("pop-up") << true;
+    QTest::newRow("main window") << false;
+}
+
+// A page that shows dialogs without end: the window still closes at once.
+void TestMainForm::pageDialogsNeverHoldTheWindow()
+{
+    QFETCH(bool, inPopUp);
+    server->setPage("/trap", "<html><head><title>/trap</title></head><body><script>"
+                             "setTimeout(() => { for (;;) alert('again'); }, 100);</script></body></html>");
+    TMainForm *form = openMain();
+    QSignalSpy closed(form, &TMainForm::closed);
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    QPointer<TMainForm> window = form;
+    if (inPopUp) {
+        form->WebBrowserMain->page()->runJavaScript("window.open('/trap')");
+        window = waitForPopUp(form, "/trap");
+    } else {
+        form->WebBrowserMain->load(QUrl(server->urlString("/trap")));
+    }
+    QVERIFY(window);
+    // The box runs inside the engine's call: act on it from a timer.
+    DialogDriver<QMessageBox> driver([&](QMessageBox *) {
+        window->windowHandle()->close(); // the close box
+    });
+    QVERIFY(driver.wait(10000));
+    auto boxUp = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox *>(widget) && widget->isVisible())
+                return true;
+        return false;
+    };
+    if (inPopUp) {
+        QVERIFY(waitUntil([&] { return window.isNull(); }, 5000));
+        QVERIFY(form->isVisible());
+    } else {
+        QVERIFY(waitUntil([&] { return closed.size() == 1; }, 5000));
+        QVERIFY(!form->isVisible());
+    }
+    settle(500);
+    QVERIFY(!boxUp());
 }
 
 void TestMainForm::aboutOpensTheConfiguredAddress()
@@ -240,10 +419,11 @@ void TestMainForm::unloadableStartAddressStillOpensTheWindow()
         QCOMPARE(catcher.seen[0].text, errorText);
         QCOMPARE(catcher.seen[0].icon, QMessageBox::Critical);
         QCOMPARE(catcher.seen[0].title, "tst_mainform");
-        QCOMPARE(form->windowTitle(), QString());
+        QCOMPARE(nativeTitle(form), QString(""));
         QVERIFY(!form->systemMenu());
     }
     QVERIFY(form->isVisible());
+    QVERIFY(waitUntil([&] { return windowProperty(form, "_NET_WM_STATE").contains("MAXIMIZED_HORZ"); }, 5000));
 }
 
 APPSHELL_GUI_TEST_MAIN(TestMainForm)

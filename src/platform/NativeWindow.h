@@ -1,0 +1,20 @@
+#pragma once
+
+class QWindow;
+
+// What Qt does not say to the window system about a top-level window.
+namespace platform {
+
+// Qt gives a window with an empty title the application's name instead;
+// this puts the empty title back in the window system's own properties.
+void clearNativeTitle(QWindow *window);
+
+// No taskbar entry for `window`, before it is first shown. (On Windows an
+// owned window has none anyway.)
+void setSkipTaskbar(QWindow *window);
+
+// Keeps every empty window title of the application empty on screen, for
+// windows to come as well.
+void keepEmptyTitlesEmpty();
+
+} // namespace platform
