@@ -4,7 +4,8 @@
 // and the growth per cycle (POPUPS_CYCLES sets the count, 100 by default).
 // With --bare: the same with a plain web view whose pop-ups are deleted when
 // their page asks to close, as a floor: the engine itself does not stay
-// quite flat either.
+// quite flat either. With --dialogs: the shell with a modal dialog
+// (showModalDialog) in place of the pop-up.
 #include "GuiTestSupport.h"
 #include "HttpCaptureServer.h"
 #include "WarningRecorder.h"
@@ -85,6 +86,7 @@ int main(int argc, char **argv)
     window::registerBrowserSchemes();
     QApplication application(argc, argv);
     const bool bare = application.arguments().contains(QStringLiteral("--bare"));
+    const bool dialogs = !bare && application.arguments().contains(QStringLiteral("--dialogs"));
     const int warmUp = 10;
     const int cycles = qEnvironmentVariableIntValue("POPUPS_CYCLES") > 0 ? qEnvironmentVariableIntValue("POPUPS_CYCLES") : 100;
     HttpCaptureServer server;
@@ -93,6 +95,7 @@ int main(int argc, char **argv)
                              "window.closings = 0;"
                              "window.cycle = () => { const w = window.open('/popup');"
                              "  const poll = setInterval(() => { if (w.closed) { clearInterval(poll); ++window.closings; } }, 20); };"
+                             "window.dialogCycle = () => setTimeout(() => { showModalDialog('/popup'); ++window.closings; });"
                              "</script></body></html>");
     server.setPage("/popup", "<html><head><title>/popup</title></head><body><h1>pop-up</h1>"
                              "<script>addEventListener('load', () => setTimeout(() => window.close(), 50));</script>"
@@ -119,7 +122,7 @@ int main(int argc, char **argv)
     auto runCycles = [&](int count) {
         for (int i = 0; i < count; ++i) {
             const int before = evaluate(view, "window.closings").toInt();
-            view->page()->runJavaScript("window.cycle()");
+            view->page()->runJavaScript(dialogs ? "window.dialogCycle()" : "window.cycle()");
             if (!waitUntil([&] { return evaluate(view, "window.closings").toInt() > before && countPopUps() == 0; },
                            30000)) {
                 std::fprintf(stderr, "a pop-up did not close\n");
@@ -132,7 +135,9 @@ int main(int argc, char **argv)
     const qint64 afterWarmUp = processTreePssKb(QCoreApplication::applicationPid());
     runCycles(cycles);
     const qint64 afterCycles = processTreePssKb(QCoreApplication::applicationPid());
-    std::printf("popups_cycles %d\npopups_pss_warm_kb %lld\npopups_pss_end_kb %lld\npopups_growth_kb_per_cycle %.1f\n",
-                cycles, afterWarmUp, afterCycles, double(afterCycles - afterWarmUp) / cycles);
+    std::printf("popups_kind %s\npopups_cycles %d\npopups_pss_warm_kb %lld\npopups_pss_end_kb %lld\n"
+                "popups_growth_kb_per_cycle %.1f\n",
+                dialogs ? "dialogs" : "popups", cycles, afterWarmUp, afterCycles,
+                double(afterCycles - afterWarmUp) / cycles);
     return 0;
 }

@@ -200,9 +200,9 @@ def main():
         [os.path.join(BUILD, "bench", "bench_handoff"), str(RUNS * 2)], capture_output=True, text=True,
         check=True).stdout.split("\n") if line)
     config = run_config_bench()
-    popups = {"appshell": [], "bare view": []}
+    popups = {"appshell": [], "bare view": [], "appshell dialogs": []}
     for _ in range(3):  # alternating; the engine's own growth varies from run to run
-        for variant, extra in (("appshell", []), ("bare view", ["--bare"])):
+        for variant, extra in (("appshell", []), ("bare view", ["--bare"]), ("appshell dialogs", ["--dialogs"])):
             popups[variant].append(dict(line.split() for line in subprocess.run(
                 [os.path.join(BUILD, "bench", "bench_popups")] + extra, capture_output=True, text=True,
                 check=True).stdout.split("\n") if line))
@@ -229,6 +229,9 @@ def main():
                  popup_growth["appshell"], popup_growth["appshell"] / max(popup_growth["bare view"], 1.0),
                  "as a bare view: a closed pop-up gives its memory back"))
     rows.append(("  bare view deleting its pop-ups (KB per cycle)", popup_growth["bare view"], 1.0, ""))
+    rows.append(("modal dialog opened and closed (KB per cycle)", popup_growth["appshell dialogs"],
+                 popup_growth["appshell dialogs"] / max(popup_growth["bare view"], 1.0),
+                 "as a bare view's pop-up: a closed dialog gives its memory back"))
     rows.append(("building the login request (us)", float(config["login_build_us"]), None, "the program's share"))
     rows.append(("settings read, 1 KB (us)", float(config["config_read_us_1KB"]), None, "<= 100 us"))
     rows.append(("settings read, 1 MB (us)", float(config["config_read_us_1MB"]), None, ""))

@@ -229,6 +229,8 @@ protected:
     {
         BrowserControl *browser = nullptr;
         platform::guarded([&] { browser = m_events.WebBrowserMainNewWindow2(); });
+        if (browser)
+            window::inheritLegacyPage(m_control, *browser);
         return browser ? browser->page() : nullptr;
     }
 
@@ -340,12 +342,12 @@ BrowserControl::BrowserControl(BrowserEvents &events, QWidget *parent)
     m_clock.start();
     m_dialogs = new PageDialogs(*this);
     setPage(new BrowserPage(*this, events));
-    window::attachLegacyPage(*this);
     connect(this, &QWebEngineView::urlChanged, this, [this](const QUrl &address) {
         if (window::isPageAddress(address))
             m_pageAddress = address;
     });
     setFocusPolicy(Qt::ClickFocus); // not in the window's tab order
+    window::keepLegacyPageAfterLoss(*this); // before the recovery below reloads the page
     connect(page(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                 if (status != QWebEnginePage::NormalTerminationStatus)
@@ -380,6 +382,7 @@ QWebEngineProfile *BrowserControl::sharedProfile()
         settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
         p->installUrlSchemeHandler(window::FrameHandOffScheme, new FrameHandOffSchemeHandler(p));
         p->installUrlSchemeHandler(window::DialogScheme, window::newDialogSchemeHandler(p));
+        window::attachLegacyPages(*p);
         return p;
     }();
     return profile;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
@@ -22,6 +23,27 @@ QList<QPair<QString, QPointer<BrowserControl>>> &admitted()
 {
     static QList<QPair<QString, QPointer<BrowserControl>>> requests;
     return requests;
+}
+
+const char OwnScriptProperty[] = "appshellOwnLegacyScript";
+
+QWebEngineScript pageScript()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("appshell-legacy-page"));
+    script.setSourceCode(legacyPageScript());
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    return script;
+}
+
+void giveOwnScript(BrowserControl &control)
+{
+    if (control.property(OwnScriptProperty).toBool())
+        return;
+    control.setProperty(OwnScriptProperty, true);
+    control.page()->scripts().insert(pageScript());
 }
 
 QString requestKey(const QUrl &url)
@@ -43,15 +65,21 @@ QString legacyPageScript()
     return source;
 }
 
-void attachLegacyPage(BrowserControl &control)
+void attachLegacyPages(QWebEngineProfile &profile)
 {
-    QWebEngineScript script;
-    script.setName(QStringLiteral("appshell-legacy-page"));
-    script.setSourceCode(legacyPageScript());
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(true);
-    control.page()->scripts().insert(script);
+    profile.scripts()->insert(pageScript());
+}
+
+void keepLegacyPageAfterLoss(BrowserControl &control)
+{
+    QObject::connect(control.page(), &QWebEnginePage::renderProcessTerminated, &control,
+                     [control = &control] { giveOwnScript(*control); });
+}
+
+void inheritLegacyPage(const BrowserControl &opener, BrowserControl &popup)
+{
+    if (opener.property(OwnScriptProperty).toBool())
+        giveOwnScript(popup);
 }
 
 bool admitDialogRequest(BrowserControl &control, const QUrl &url, QWebEngineUrlRequestInfo::ResourceType type)

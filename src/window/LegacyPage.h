@@ -5,6 +5,7 @@
 #include <QWebEngineUrlRequestInfo>
 
 class BrowserControl;
+class QWebEngineProfile;
 
 // Pages written for the old browser control call what today's engine lacks
 // (ActiveXObject, attachEvent, showModalDialog, ...). Every page of the shell
@@ -12,12 +13,19 @@ class BrowserControl;
 // provides those calls over what the engine has (LegacyPage.js).
 namespace window {
 
-// Gives the control's page the legacy page script. The script is the same for
-// every page: the engine may run a closed page's scripts in a new page that
-// shares its process, so nothing in it may say which page it is.
-void attachLegacyPage(BrowserControl &control);
+// Gives every page of the profile the legacy page script. It is the profile's,
+// not each page's: the engine runs a closed page's own scripts again in the
+// next page that shares its process, so a script given to each page would
+// run more than once per document, and say nothing reliable about the page.
+void attachLegacyPages(QWebEngineProfile &profile);
 
 QString legacyPageScript();
+
+// The engine starts a page's next process after a renderer loss without the
+// profile's scripts. A control whose renderer was lost gets the script as its
+// own page's, and so do the pop-ups it opens (they share its process).
+void keepLegacyPageAfterLoss(BrowserControl &control);
+void inheritLegacyPage(const BrowserControl &opener, BrowserControl &popup);
 
 // Every request of the dialog scheme passes the asking page's request
 // interceptor first: only a script's request (XMLHttpRequest) goes on, and

@@ -24,6 +24,7 @@ private slots:
 
     void modalPickerReturnsTheChoice_data();
     void modalPickerReturnsTheChoice();
+    void valuesCrossAsCopiesOfData();
     void callerGoneTakesItsDialogAlong();
     void closedCallerWindowTakesItsDialogAlong();
     void dialogsWithoutEndCannotTrapTheUser();
@@ -227,6 +228,60 @@ void TestLegacyDialogs::modalPickerReturnsTheChoice()
         QCOMPARE(shellWindows().size(), 1);
         if (closeBox)
             break;
+    }
+}
+
+// Both ways, what crosses is a copy of the data; what is not data stays behind.
+void TestLegacyDialogs::valuesCrossAsCopiesOfData()
+{
+    server->setPage("/echo", "<html><head><title>echo</title></head><body><script>"
+                             "var a = window.dialogArguments; a.changed = true; a.list.push(4);"
+                             "var cycle = { name: 'c' }; cycle.self = cycle;"
+                             "window.returnValue = { got: a, body: document.body, nan: NaN, inf: -Infinity, gone: undefined,"
+                             " list: [undefined, function () {}, 'x'], cycle: cycle, date: new Date(0), boxed: new String('s'),"
+                             " deep: [[[['down']]]], text: '\\u738b\\u4e94 \\\"<\\/script>' };"
+                             "window.close();</script></body></html>");
+    TMainForm *caller = openMain();
+    QVERIFY(waitForPage(caller, "/start"));
+    for (int round = 0; round < 2; ++round) {
+        server->clear();
+        start(caller, "var args = { n: 1.5, list: [1, 2, 3], when: new Date(Date.UTC(2020, 1, 3)), self: window,"
+                      " node: document.documentElement, fn: function () {}, nested: { k: 'v', no: null } };"
+                      "var back = showModalDialog('/echo', args);"
+                      "var x = new XMLHttpRequest(); x.open('POST', '/crossed', false);"
+                      "x.send(JSON.stringify({ back: back, args: { list: args.list, changed: args.changed }, kind: typeof back.gone,"
+                      " has: 'gone' in back }));");
+        QVERIFY(server->waitForRequest("/crossed", 15000));
+        const QJsonObject crossed = json(server->requestsFor("/crossed").value(0).body);
+        const QJsonObject back = crossed.value("back").toObject();
+        // The arguments as the dialog saw them: data copied, the rest null or left out.
+        const QJsonObject got = back.value("got").toObject();
+        QCOMPARE(got.value("n").toDouble(), 1.5);
+        QCOMPARE(got.value("list").toArray(), QJsonArray({1, 2, 3, 4}));
+        QCOMPARE(got.value("when").toString(), "2020-02-03T00:00:00.000Z");
+        QVERIFY(got.value("self").isNull());
+        QVERIFY(got.value("node").isNull());
+        QVERIFY(!got.contains("fn"));
+        QCOMPARE(got.value("nested").toObject(), QJsonObject({{"k", "v"}, {"no", QJsonValue()}}));
+        QCOMPARE(got.value("changed").toBool(), true);
+        // The caller's own arguments are untouched by what the dialog did to its copy.
+        const QJsonObject args = crossed.value("args").toObject();
+        QCOMPARE(args.value("list").toArray(), QJsonArray({1, 2, 3}));
+        QVERIFY(!args.contains("changed"));
+        // The return value.
+        QVERIFY(back.value("body").isNull());
+        QVERIFY(back.value("nan").isNull());
+        QVERIFY(back.value("inf").isNull());
+        QVERIFY(!back.contains("gone"));
+        QCOMPARE(crossed.value("kind").toString(), "undefined");
+        QCOMPARE(crossed.value("has").toBool(), false);
+        QCOMPARE(back.value("list").toArray(), QJsonArray({QJsonValue(), QJsonValue(), "x"}));
+        QCOMPARE(back.value("cycle").toObject(), QJsonObject({{"name", "c"}, {"self", QJsonValue()}}));
+        QCOMPARE(back.value("date").toString(), "1970-01-01T00:00:00.000Z");
+        QCOMPARE(back.value("boxed").toString(), "s");
+        QCOMPARE(back.value("deep").toArray(), QJsonArray({QJsonArray({QJsonArray({QJsonArray({"down"})})})}));
+        QCOMPARE(back.value("text").toString(), QString::fromUtf8("王五 \"</script>"));
+        QVERIFY(waitUntil([&] { return shellWindows().size() == 1; }, 5000));
     }
 }
 

@@ -3,6 +3,9 @@
 #include "window/UnitWeb.h"
 #include "window/WindowRules.h"
 
+#include <QWindow>
+#include <csignal>
+
 // The corpus of pages written for the old browser control, on the real
 // engine: what they send and what they show.
 class TestLegacyPages : public QObject, public ShellTestBed
@@ -23,6 +26,7 @@ private slots:
     void styleAndTextRanges();
     void featureTestsEndInWorkingCode();
     void everyFrameAndPopUpHasIt();
+    void runsOnceInEveryPopUp();
 
 private:
     TMainForm *openCorpus(const QByteArray &path)
@@ -280,6 +284,48 @@ void TestLegacyPages::everyFrameAndPopUpHasIt()
     bodies.sort();
     QCOMPARE(bodies, QStringList({"frame function click:BODY", "top function click:BODY"}));
     Q_UNUSED(form);
+}
+
+// Pop-ups share their opener's process, where the engine runs a closed
+// page's own scripts again in the next page: the script still runs once in
+// each (it adds one style sheet, for the XML islands, each time it runs). A
+// renderer loss, after which the engine starts the page's next process without
+// the profile's scripts, does not take it away.
+void TestLegacyPages::runsOnceInEveryPopUp()
+{
+    server->setPage("/popup", "<html><head><title>/popup</title></head><body>pop-up</body></html>");
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    for (int round = 0; round < 6; ++round) {
+        form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
+        QPointer<TMainForm> popup = waitForPopUp(form, "/popup");
+        QVERIFY(popup);
+        QVERIFY(waitUntil([&] { return popup->WebBrowserMain->ReadyState() == ReadyStateComplete; }, 15000));
+        QCOMPARE(evaluate(popup->WebBrowserMain, "document.adoptedStyleSheets.length").toInt(), 1);
+        QCOMPARE(evaluate(popup->WebBrowserMain, "typeof ActiveXObject").toString(), "function");
+        popup->windowHandle()->close();
+        QVERIFY(waitUntil([&] { return popup.isNull(); }, 5000));
+    }
+    QCOMPARE(evaluate(form->WebBrowserMain, "document.adoptedStyleSheets.length").toInt(), 1);
+
+    // After a renderer loss the page, and the pop-ups it opens, have it still.
+    for (int round = 0; round < 2; ++round) {
+        const qint64 lost = form->WebBrowserMain->page()->renderProcessPid();
+        QCOMPARE(::kill(pid_t(lost), SIGKILL), 0);
+        QVERIFY(waitUntil([&] {
+            const qint64 pid = form->WebBrowserMain->page()->renderProcessPid();
+            return pid > 0 && pid != lost && form->WebBrowserMain->title() == "/start"
+                && form->WebBrowserMain->ReadyState() == ReadyStateComplete;
+        }, 15000));
+        QCOMPARE(evaluate(form->WebBrowserMain, "typeof ActiveXObject").toString(), "function");
+        form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
+        QPointer<TMainForm> popup = waitForPopUp(form, "/popup");
+        QVERIFY(popup);
+        QVERIFY(waitUntil([&] { return popup->WebBrowserMain->ReadyState() == ReadyStateComplete; }, 15000));
+        QCOMPARE(evaluate(popup->WebBrowserMain, "typeof ActiveXObject").toString(), "function");
+        popup->windowHandle()->close();
+        QVERIFY(waitUntil([&] { return popup.isNull(); }, 5000));
+    }
 }
 
 APPSHELL_GUI_TEST_MAIN(TestLegacyPages)
