@@ -26,7 +26,7 @@ namespace {
 // A page's dialog: in front of the window that opened it, no taskbar entry,
 // a close box and nothing else.
 constexpr Qt::WindowFlags DialogWindowFlags =
-    Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
 // What a window's page is shown in: it takes no input while the page waits.
 QWidget *clientOf(QWidget *window)
