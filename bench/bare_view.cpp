@@ -1,5 +1,9 @@
-// The baseline: a bare maximised web view on the address given.
+// The baseline: a bare maximised web view on the address given. With
+// --disk-profile it keeps cookies and cache on disk as the shell does (a named
+// profile under the user's data folder); otherwise it runs off the record.
 #include <QApplication>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 int main(int argc, char **argv)
@@ -7,6 +11,10 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QWebEngineView view;
+    if (application.arguments().contains(QStringLiteral("--disk-profile"))) {
+        auto *profile = new QWebEngineProfile(QStringLiteral("bench"), &application);
+        view.setPage(new QWebEnginePage(profile, &view));
+    }
     view.load(QUrl(QString::fromLocal8Bit(argv[argc - 1])));
     view.showMaximized();
     return application.exec();
