@@ -421,6 +421,7 @@ void TestPageServices::findInPage()
                               "<p>needle one</p><p>hay</p><p>needle two</p><p>needle three</p></body></html>");
     TMainForm *form = openMain();
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.readyState").toString() == "complete"; }));
     QVERIFY(activate(form));
     FindBar *bar = servicesOf(form)->findBar();
     QVERIFY(!bar->isVisible());
