@@ -79,6 +79,7 @@ private slots:
     void fullscreenUntilEscape();
     void permissionsAreRefused();
     void findInPage();
+    void findWhileThePageArrives();
     void zoomBackAndForwardKeys();
     void contextMenuOpensLinksInShellPopUps();
 
@@ -438,6 +439,26 @@ void TestPageServices::findInPage()
     QTRY_COMPARE(bar->status->text(), "无匹配项");
     QTest::keyClick(bar->edit, Qt::Key_Escape);
     QVERIFY(!bar->isVisible());
+}
+
+void TestPageServices::findWhileThePageArrives()
+{
+    // The first half of the page holds one needle; the rest, held back, two more.
+    HttpCaptureServer::Response page;
+    page.body = "<html><head><title>/start</title></head><body><p>needle one</p>"
+                + QByteArray(2000, ' ') + "<p>needle two</p><p>needle three</p></body></html>";
+    page.bodyDelayMs = HttpCaptureServer::HeldUntilReleased;
+    server->setPage("/start", page);
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    QVERIFY(activate(form));
+    FindBar *bar = servicesOf(form)->findBar();
+    QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), bar->edit);
+    QTest::keyClicks(bar->edit, "needle");
+    QVERIFY(waitUntil([&] { return !bar->status->text().isEmpty(); }));
+    server->releaseHeldBodies();
+    QVERIFY2(waitUntil([&] { return bar->status->text().endsWith("共 3 项"); }), qPrintable(bar->status->text()));
 }
 
 void TestPageServices::zoomBackAndForwardKeys()
