@@ -4,6 +4,7 @@
 #include "login/LoginRequest.h"
 #include "platform/Error.h"
 #include "platform/FloatingPoint.h"
+#include "platform/FreedMemory.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NativeWindow.h"
 #include "platform/WarningBox.h"
@@ -61,6 +62,20 @@ namespace {
 constexpr Qt::WindowFlags PopUpWindowFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
     | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
 
+// Once the program has been idle for a moment after a page loaded or a
+// window went, what it freed meanwhile goes back to the system.
+void returnFreedMemorySoon()
+{
+    static QTimer *const idle = [] {
+        auto *timer = new QTimer(qApp);
+        timer->setSingleShot(true);
+        timer->setInterval(1000);
+        QObject::connect(timer, &QTimer::timeout, &platform::returnFreedMemory);
+        return timer;
+    }();
+    idle->start();
+}
+
 } // namespace
 
 TMainForm::TMainForm(QWidget *owner) : QMainWindow(owner, owner ? PopUpWindowFlags : Qt::WindowFlags(Qt::Window))
@@ -89,6 +104,7 @@ TMainForm::TMainForm(QWidget *owner) : QMainWindow(owner, owner ? PopUpWindowFla
     layout->addWidget(WebBrowserMain, 1);
     layout->addWidget(StatusBarMain);
     setCentralWidget(client);
+    connect(WebBrowserMain, &QWebEngineView::loadFinished, this, [] { returnFreedMemorySoon(); });
     new PageServices(*this, *WebBrowserMain, *layout);
     if (MainForm == this) // downloads outlive the pop-ups they come from
         new DownloadManager(BrowserControl::sharedProfile(), this);
@@ -109,6 +125,7 @@ TMainForm::TMainForm(QWidget *owner) : QMainWindow(owner, owner ? PopUpWindowFla
 
 TMainForm::~TMainForm()
 {
+    returnFreedMemorySoon();
     if (ProgressBar && !ProgressBar->parent())
         delete ProgressBar;
     if (MainForm == this)
