@@ -82,6 +82,14 @@ def process_kind(pid, root):
     return "other"
 
 
+def parent_of(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return int(stat.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, IndexError, ValueError):
+        return 0
+
+
 def pss_by_kind(pid):
     """Summed PSS (MB) of the process tree, and by kind of process."""
     kinds = {}
@@ -91,6 +99,9 @@ def pss_by_kind(pid):
                 for line in rollup:
                     if line.startswith("Pss:"):
                         kind = process_kind(member, pid)
+                        # Pages' renderers are forked by the zygote and keep its command line.
+                        if kind == "zygote" and process_kind(parent_of(member), pid) == "zygote":
+                            kind = "renderer"
                         kinds[kind] = kinds.get(kind, 0) + int(line.split()[1]) / 1024
         except OSError:
             pass
@@ -222,7 +233,9 @@ def print_startup_table(results):
     print(f"start -> page loaded (the page's load event) and summed PSS of the process tree 1.5 s later; "
           f"{RUNS} alternating runs per condition, medians; ratio against the bare view off the record")
     print("Xvfb 1600x1000x24, software rendering (--disable-gpu), a local page; a returning user's profile "
-          "was made by one earlier start in the same home; a new user starts with an empty home")
+          "was made by one earlier start in the same home; a new user starts with an empty home; "
+          "maximised under openbox, 1113x655 (the shell's normal size, given to the bare view too) without "
+          "a window manager")
     kinds_shown = ["program", "renderer", "zygote", "utility", "other"]
     print(f"| {'condition':<32} | {'program':<26} | {'loaded (s)':>10} | {'ratio':>5} | {'PSS (MB)':>8} | {'ratio':>5} | "
           + " | ".join(f"{kind:>8}" for kind in kinds_shown) + " |")
