@@ -90,6 +90,10 @@ private:
     // chooser and fullscreen on a real gesture).
     static void clickElement(QWebEngineView *view, const QString &selector, Qt::MouseButton button = Qt::LeftButton)
     {
+        // A click before the page has drawn itself finds nothing under it.
+        view->page()->runJavaScript("window.__drawn = false;"
+                                    "requestAnimationFrame(() => requestAnimationFrame(() => window.__drawn = true))");
+        QVERIFY(waitUntil([&] { return evaluate(view, "window.__drawn").toBool(); }, 10000));
         const QVariantList at = evaluate(view, QString("(() => { const r = document.querySelector('%1')"
                                                       ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
                                                   .arg(selector))
