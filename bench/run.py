@@ -4,6 +4,7 @@
 Expects a built tree (build/) and a display; bench/run.sh sees to both.
 """
 
+import glob
 import http.server
 import os
 import shutil
@@ -189,11 +190,14 @@ def startup_table(beacon):
     bare web view off the record and with a disk profile, alternating."""
     folder, shell_env = shell_folder(beacon.url)
     display = Display()
+    bare = os.path.join(BUILD, "bench", "bench_bare_view")
+    # (command, environment added); the last bare view renders as the shell
+    # does where no graphics device is present.
     variants = {
-        "appshell": [os.path.join(folder, "appshell")],
-        "bare view, off the record": [os.path.join(BUILD, "bench", "bench_bare_view"), beacon.url],
-        "bare view, disk profile": [os.path.join(BUILD, "bench", "bench_bare_view"), "--disk-profile",
-                                    beacon.url],
+        "appshell": ([os.path.join(folder, "appshell")], {}),
+        "bare view, off the record": ([bare, beacon.url], {}),
+        "bare view, disk profile": ([bare, "--disk-profile", beacon.url], {}),
+        "bare view, software Quick": ([bare, "--disk-profile", beacon.url], {"QT_QUICK_BACKEND": "software"}),
     }
     results = []
     homes = []
@@ -206,10 +210,11 @@ def startup_table(beacon):
                 memory = {name: [] for name in variants}
                 kinds = {name: [] for name in variants}
                 for run in range(RUNS + (1 if user == "returning user" else 0)):  # alternating
-                    for name, command in variants.items():
+                    for name, (command, added) in variants.items():
                         home = user_home(user, returning_homes, name)
                         homes.append(home)
-                        env = dict(shell_env if name == "appshell" else os.environ, HOME=home, DISPLAY=display.name)
+                        env = dict(shell_env if name == "appshell" else os.environ, HOME=home, DISPLAY=display.name,
+                                   **added)
                         for variable in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"):
                             env.pop(variable, None)
                         seconds, megabytes, by_kind = start_to_loaded(command, beacon, env)
@@ -236,6 +241,9 @@ def print_startup_table(results):
           "was made by one earlier start in the same home; a new user starts with an empty home; "
           "maximised under openbox, 1113x655 (the shell's normal size, given to the bare view too) without "
           "a window manager")
+    device = "yes" if glob.glob("/dev/dri/renderD*") else "none, so appshell draws through Qt Quick's software renderer"
+    print(f"graphics render device on this machine: {device}; load average at the start: "
+          f"{os.getloadavg()[0]:.2f}")
     kinds_shown = ["program", "renderer", "zygote", "utility", "other"]
     print(f"| {'condition':<32} | {'program':<26} | {'loaded (s)':>10} | {'ratio':>5} | {'PSS (MB)':>8} | {'ratio':>5} | "
           + " | ".join(f"{kind:>8}" for kind in kinds_shown) + " |")
