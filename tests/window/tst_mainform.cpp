@@ -241,7 +241,8 @@ void TestMainForm::closedPopUpIsGone()
         else
             popup->windowHandle()->close(); // as the window manager does for the close box
         QVERIFY(waitUntil([&] { return popup.isNull(); }, 5000));
-        QVERIFY(evaluate(form->WebBrowserMain, "window.popupRef.closed").toBool());
+        // The opener's page hears of it from the engine, after the window went.
+        QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "window.popupRef.closed").toBool(); }, 5000));
         settle(300);
         const qsizetype ticks = server->requestsFor("/tick").size();
         settle(1000);
