@@ -3,6 +3,7 @@
 #include "GuiTestSupport.h"
 #include "HttpCaptureServer.h"
 #include "WarningRecorder.h"
+#include "window/SceneGraph.h"
 #include "window/UnitWeb.h"
 
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     window::registerBrowserSchemes();
+    window::chooseSceneGraph();
     QApplication application(argc, argv);
     const int rounds = argc > 1 ? atoi(argv[1]) : 15;
     HttpCaptureServer server;

@@ -9,6 +9,7 @@
 #include "GuiTestSupport.h"
 #include "HttpCaptureServer.h"
 #include "WarningRecorder.h"
+#include "window/SceneGraph.h"
 #include "window/UnitWeb.h"
 
 #include <QDir>
@@ -84,6 +85,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     window::registerBrowserSchemes();
+    window::chooseSceneGraph();
     QApplication application(argc, argv);
     const bool bare = application.arguments().contains(QStringLiteral("--bare"));
     const bool dialogs = !bare && application.arguments().contains(QStringLiteral("--dialogs"));

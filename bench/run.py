@@ -4,6 +4,7 @@
 Expects a built tree (build/) and a display; bench/run.sh sees to both.
 """
 
+import glob
 import http.server
 import os
 import shutil
@@ -68,17 +69,44 @@ def process_tree(pid):
     return tree
 
 
-def pss_mb(pid):
-    total = 0
+def process_kind(pid, root):
+    if pid == root:
+        return "program"
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            arguments = cmdline.read().split(b"\0")
+    except OSError:
+        return "other"
+    for argument in arguments:
+        if argument.startswith(b"--type="):
+            return argument[len(b"--type="):].decode()
+    return "other"
+
+
+def parent_of(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return int(stat.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, IndexError, ValueError):
+        return 0
+
+
+def pss_by_kind(pid):
+    """Summed PSS (MB) of the process tree, and by kind of process."""
+    kinds = {}
     for member in process_tree(pid):
         try:
             with open(f"/proc/{member}/smaps_rollup") as rollup:
                 for line in rollup:
                     if line.startswith("Pss:"):
-                        total += int(line.split()[1])
+                        kind = process_kind(member, pid)
+                        # Pages' renderers are forked by the zygote and keep its command line.
+                        if kind == "zygote" and process_kind(parent_of(member), pid) == "zygote":
+                            kind = "renderer"
+                        kinds[kind] = kinds.get(kind, 0) + int(line.split()[1]) / 1024
         except OSError:
             pass
-    return total / 1024
+    return sum(kinds.values()), kinds
 
 
 def start_to_loaded(command, beacon, env):
@@ -91,14 +119,14 @@ def start_to_loaded(command, beacon, env):
         raise RuntimeError(f"no load beacon from {command[0]}")
     seconds = time.monotonic() - started
     time.sleep(1.5)  # let the page settle before measuring memory
-    memory = pss_mb(process.pid)
+    memory, kinds = pss_by_kind(process.pid)
     os.killpg(process.pid, signal.SIGTERM)
     try:
         process.wait(10)
     except subprocess.TimeoutExpired:
         os.killpg(process.pid, signal.SIGKILL)
         process.wait()
-    return seconds, memory
+    return seconds, memory, kinds
 
 
 def shell_folder(url):
@@ -112,6 +140,123 @@ def shell_folder(url):
     os.mkdir(runtime, 0o700)
     env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
     return folder, env
+
+
+class Display:
+    """A virtual display of its own, with or without a window manager."""
+
+    def __init__(self):
+        number = 150
+        while os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+            number += 1
+        self.name = f":{number}"
+        self.xvfb = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if subprocess.run(["xdpyinfo", "-display", self.name], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                break
+            time.sleep(0.1)
+        self.wm = None
+
+    def window_manager(self, on):
+        if on and not self.wm:
+            self.wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=self.name),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.5)
+        elif not on and self.wm:
+            self.wm.terminate()
+            self.wm.wait(10)
+            self.wm = None
+
+    def close(self):
+        self.window_manager(False)
+        self.xvfb.terminate()
+        self.xvfb.wait(10)
+
+
+def user_home(kind, returning_homes, key):
+    """A home folder for one start: a new user's is empty and used once; a
+    returning user's is shared by the runs of one program and condition."""
+    if kind == "new user":
+        return tempfile.mkdtemp(prefix="appshell-bench-home-")
+    if key not in returning_homes:
+        returning_homes[key] = tempfile.mkdtemp(prefix="appshell-bench-home-")
+    return returning_homes[key]
+
+
+def startup_table(beacon):
+    """Start -> loaded and PSS in every condition a user meets, the shell against a
+    bare web view off the record and with a disk profile, alternating."""
+    folder, shell_env = shell_folder(beacon.url)
+    display = Display()
+    bare = os.path.join(BUILD, "bench", "bench_bare_view")
+    # (command, environment added); the last bare view renders as the shell
+    # does where no graphics device is present.
+    variants = {
+        "appshell": ([os.path.join(folder, "appshell")], {}),
+        "bare view, off the record": ([bare, beacon.url], {}),
+        "bare view, disk profile": ([bare, "--disk-profile", beacon.url], {}),
+        "bare view, software Quick": ([bare, "--disk-profile", beacon.url], {"QT_QUICK_BACKEND": "software"}),
+    }
+    results = []
+    homes = []
+    try:
+        for wm in (False, True):
+            display.window_manager(wm)
+            for user in ("returning user", "new user"):
+                returning_homes = {}
+                loaded = {name: [] for name in variants}
+                memory = {name: [] for name in variants}
+                kinds = {name: [] for name in variants}
+                for run in range(RUNS + (1 if user == "returning user" else 0)):  # alternating
+                    for name, (command, added) in variants.items():
+                        home = user_home(user, returning_homes, name)
+                        homes.append(home)
+                        env = dict(shell_env if name == "appshell" else os.environ, HOME=home, DISPLAY=display.name,
+                                   **added)
+                        for variable in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"):
+                            env.pop(variable, None)
+                        seconds, megabytes, by_kind = start_to_loaded(command, beacon, env)
+                        if user == "returning user" and run == 0:
+                            continue  # the first start makes the profile the others return to
+                        loaded[name].append(seconds)
+                        memory[name].append(megabytes)
+                        kinds[name].append(by_kind)
+                condition = f"{'openbox' if wm else 'no window manager'}, {user}"
+                results.append((condition, loaded, memory, kinds))
+    finally:
+        display.close()
+        shutil.rmtree(folder, ignore_errors=True)
+        for home in set(homes):
+            shutil.rmtree(home, ignore_errors=True)
+    return results
+
+
+def print_startup_table(results):
+    base = "bare view, off the record"
+    print(f"start -> page loaded (the page's load event) and summed PSS of the process tree 1.5 s later; "
+          f"{RUNS} alternating runs per condition, medians; ratio against the bare view off the record")
+    print("Xvfb 1600x1000x24, software rendering (--disable-gpu), a local page; a returning user's profile "
+          "was made by one earlier start in the same home; a new user starts with an empty home; "
+          "maximised under openbox, 1113x655 (the shell's normal size, given to the bare view too) without "
+          "a window manager")
+    device = "yes" if glob.glob("/dev/dri/renderD*") else "none, so appshell draws through Qt Quick's software renderer"
+    print(f"graphics render device on this machine: {device}; load average at the start: "
+          f"{os.getloadavg()[0]:.2f}")
+    kinds_shown = ["program", "renderer", "zygote", "utility", "other"]
+    print(f"| {'condition':<32} | {'program':<26} | {'loaded (s)':>10} | {'ratio':>5} | {'PSS (MB)':>8} | {'ratio':>5} | "
+          + " | ".join(f"{kind:>8}" for kind in kinds_shown) + " |")
+    print(f"|{'-' * 34}|{'-' * 28}|{'-' * 12}|{'-' * 7}|{'-' * 10}|{'-' * 7}|" + "|".join("-" * 10 for _ in kinds_shown) + "|")
+    for condition, loaded, memory, kinds in results:
+        for name in loaded:
+            by_kind = [median([run.get(kind, 0) for run in kinds[name]]) for kind in kinds_shown]
+            print(f"| {condition:<32} | {name:<26} | {median(loaded[name]):>10.3f} | "
+                  f"{median(loaded[name]) / median(loaded[base]):>5.2f} | {median(memory[name]):>8.1f} | "
+                  f"{median(memory[name]) / median(memory[base]):>5.2f} | "
+                  + " | ".join(f"{value:>8.1f}" for value in by_kind) + " |")
+    print("targets: appshell <= 1.10 x the bare view for a returning user, <= 1.25 x on a new user's first start; "
+          "PSS <= 1.10 x")
 
 
 def timed(command, env):
@@ -160,28 +305,11 @@ def main():
         print_config_shapes(run_config_bench())
         return 0
     beacon = Beacon()
+    startup = startup_table(beacon)
+    if "--startup" in sys.argv[1:]:
+        print_startup_table(startup)
+        return 0
     folder, shell_env = shell_folder(beacon.url)
-    chromium = shutil.which("chromium")
-    chromium_data = tempfile.mkdtemp(prefix="appshell-bench-chromium-")
-    chromium_command = [chromium, f"--app={beacon.url}", f"--user-data-dir={chromium_data}", "--no-first-run",
-                        "--disable-gpu", "--disable-background-networking", "--disable-component-update",
-                        "--disable-sync", "--start-maximized"]
-    if os.geteuid() == 0:
-        chromium_command.append("--no-sandbox")
-
-    variants = {
-        "appshell": ([os.path.join(folder, "appshell")], shell_env),
-        "bare view": ([os.path.join(BUILD, "bench", "bench_bare_view"), beacon.url], dict(os.environ)),
-    }
-    if chromium:
-        variants["chromium app"] = (chromium_command, dict(os.environ))
-    loaded = {name: [] for name in variants}
-    memory = {name: [] for name in variants}
-    for _ in range(RUNS):  # alternating
-        for name, (command, env) in variants.items():
-            seconds, megabytes = start_to_loaded(command, beacon, env)
-            loaded[name].append(seconds)
-            memory[name].append(megabytes)
 
     # Hand-over: a second start while a copy runs, against the floor.
     running = subprocess.Popen([os.path.join(folder, "appshell")], env=shell_env, stdout=subprocess.DEVNULL,
@@ -208,14 +336,6 @@ def main():
                 check=True).stdout.split("\n") if line))
 
     rows = []
-    base = median(loaded["bare view"])
-    for name in variants:
-        rows.append((f"start -> loaded, {name} (s)", median(loaded[name]), median(loaded[name]) / base, ""))
-    rows[0] = rows[0][:3] + ("<= 1.10 x bare view",)
-    base_memory = median(memory["bare view"])
-    for index, name in enumerate(variants):
-        rows.append((f"PSS once loaded, {name} (MB)", median(memory[name]), median(memory[name]) / base_memory,
-                     "<= 1.10 x bare view" if index == 0 else ""))
     rows.append(("second start hand-over (ms)", median(handover) * 1000, median(handover) / median(floor),
                  "<= 2 x floor"))
     rows.append(("floor: Core+Network connect (ms)", median(floor) * 1000, 1.0, ""))
@@ -236,6 +356,8 @@ def main():
     rows.append(("settings read, 1 KB (us)", float(config["config_read_us_1KB"]), None, "<= 100 us"))
     rows.append(("settings read, 1 MB (us)", float(config["config_read_us_1MB"]), None, ""))
 
+    print_startup_table(startup)
+    print()
     print(f"{RUNS} alternating runs, medians; ratio against the baseline of each group")
     print(f"| {'figure':<42} | {'median':>10} | {'ratio':>6} | target |")
     print(f"|{'-' * 44}|{'-' * 12}|{'-' * 8}|--------|")
@@ -245,7 +367,6 @@ def main():
     print()
     print_config_shapes(config)
     shutil.rmtree(folder, ignore_errors=True)
-    shutil.rmtree(chromium_data, ignore_errors=True)
     return 0
 
 

@@ -8,6 +8,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/WarningBox.h"
 #include "startup/InstanceServer.h"
+#include "window/SceneGraph.h"
 #include "window/FrameHandOff.h"
 #include "window/QtTranslations.h"
 #include "window/UnitWeb.h"
@@ -47,6 +48,7 @@ extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLoc
     // The engine's own start-up comes before the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     window::registerBrowserSchemes();
+    window::chooseSceneGraph();
     QCoreApplication::setApplicationName(startup::WindowClassName); // also the X11 WM_CLASS
     // No command-line argument acts: neither Qt's own (-qwindowtitle,
     // -reverse, -platform...) nor the engine's, which it takes from the

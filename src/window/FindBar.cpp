@@ -43,6 +43,12 @@ FindBar::FindBar(QWebEngineView &view, QWidget *parent) : QWidget(parent), m_vie
     connect(next, &QToolButton::clicked, this, &FindBar::findNext);
     connect(previous, &QToolButton::clicked, this, &FindBar::findPrevious);
     connect(closeButton, &QToolButton::clicked, this, &FindBar::dismiss);
+    // What was searched while the page was still arriving is searched again
+    // in the whole page (the engine goes on from the match it highlighted).
+    connect(&m_view, &QWebEngineView::loadFinished, this, [this] {
+        if (isVisible() && !edit->text().isEmpty())
+            find(false);
+    });
     hide();
 }
 

@@ -4,6 +4,7 @@
 #include "login/LoginRequest.h"
 #include "platform/Error.h"
 #include "platform/FloatingPoint.h"
+#include "platform/FreedMemory.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NativeWindow.h"
 #include "platform/WarningBox.h"
@@ -68,6 +69,20 @@ Qt::WindowFlags formWindowFlags(QWidget *owner, Qt::WindowFlags asked)
     return owner ? PopUpWindowFlags : Qt::WindowFlags(Qt::Window);
 }
 
+// Once the program has been idle for a moment after a page loaded or a
+// window went, what it freed meanwhile goes back to the system.
+void returnFreedMemorySoon()
+{
+    static QTimer *const idle = [] {
+        auto *timer = new QTimer(qApp);
+        timer->setSingleShot(true);
+        timer->setInterval(1000);
+        QObject::connect(timer, &QTimer::timeout, &platform::returnFreedMemory);
+        return timer;
+    }();
+    idle->start();
+}
+
 } // namespace
 
 TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
@@ -97,6 +112,7 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     layout->addWidget(WebBrowserMain, 1);
     layout->addWidget(StatusBarMain);
     setCentralWidget(client);
+    connect(WebBrowserMain, &QWebEngineView::loadFinished, this, [] { returnFreedMemorySoon(); });
     new PageServices(*this, *WebBrowserMain, *layout);
     if (MainForm == this) // downloads outlive the pop-ups they come from
         new DownloadManager(BrowserControl::sharedProfile(), this);
@@ -117,6 +133,7 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
 
 TMainForm::~TMainForm()
 {
+    returnFreedMemorySoon();
     if (ProgressBar && !ProgressBar->parent())
         delete ProgressBar;
     if (MainForm == this)

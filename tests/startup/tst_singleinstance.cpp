@@ -31,10 +31,22 @@ QString run(const QString &program, const QStringList &arguments)
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
+// The windows the window manager manages (they carry WM_STATE): the page's
+// own native window inside a shell window carries the class too.
+QStringList managedOnly(const QStringList &windows)
+{
+    QStringList managed;
+    for (const QString &window : windows) {
+        if (run("xprop", {"-id", window, "WM_STATE"}).contains("window state:"))
+            managed.append(window);
+    }
+    return managed;
+}
+
 QStringList visibleShellWindows(qint64 pid)
 {
-    return run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--class", ClassPattern})
-        .split('\n', Qt::SkipEmptyParts);
+    return managedOnly(run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid), "--class", ClassPattern})
+                           .split('\n', Qt::SkipEmptyParts));
 }
 
 QString windowState(const QString &window)
@@ -44,7 +56,7 @@ QString windowState(const QString &window)
 
 QStringList allVisibleShellWindows()
 {
-    return run("xdotool", {"search", "--onlyvisible", "--class", ClassPattern}).split('\n', Qt::SkipEmptyParts);
+    return managedOnly(run("xdotool", {"search", "--onlyvisible", "--class", ClassPattern}).split('\n', Qt::SkipEmptyParts));
 }
 
 const QString ElectionLockName = QStringLiteral("{CAF49BBB-AF40-4FDE-8757-51D5AEB5BBBF}.lock");

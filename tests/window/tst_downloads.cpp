@@ -121,7 +121,8 @@ void TestDownloads::bytesArriveInTheFileTheUserChose()
 {
     QFETCH(QString, from);
     const QByteArray bytes = payload(300000);
-    serveFile("/file", bytes, "attachment; filename=\"report 1.bin\"", from == "popup" ? 1500 : 0);
+    // The second half waits until the running download has been looked at.
+    serveFile("/file", bytes, "attachment; filename=\"report 1.bin\"", HttpCaptureServer::HeldUntilReleased);
     server->setPage("/frames", "<html><head><title>/frames</title></head><body>"
                                "<iframe src='/start'></iframe></body></html>");
     server->setPage("/popup", "<html><head><title>/popup</title></head><body>"
@@ -163,6 +164,8 @@ void TestDownloads::bytesArriveInTheFileTheUserChose()
         delete popup;
         QVERIFY(!popup);
     }
+    QCOMPARE(running->phase(), window::DownloadPhase::Running);
+    server->releaseHeldBodies();
 
     DownloadRow *row = waitForRow(window::DownloadPhase::Finished);
     QVERIFY(row);

@@ -48,6 +48,7 @@ int main(int argc, char **argv)
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --renderer-process-limit=1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     window::registerBrowserSchemes();
+    window::chooseSceneGraph();
     QApplication application(argc, argv);
     TestLegacyDialogProcess test;
     return QTest::qExec(&test, argc, argv);

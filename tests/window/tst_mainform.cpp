@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QScreen>
 #include <QWindow>
 #include <memory>
 
@@ -30,6 +31,7 @@ private slots:
     void cleanup();
 
     void loadsTheStartPageWithTheUserAgent();
+    void pageAndStatusBarReachTheScreen();
     void mainCaptionFollowsAppName_data();
     void mainCaptionFollowsAppName();
     void pageDialogsCarryTheConfiguredTitle();
@@ -79,6 +81,33 @@ void TestMainForm::loadsTheStartPageWithTheUserAgent()
     QCOMPARE(evaluate(form->WebBrowserMain, "navigator.userAgent").toString(), window::UserAgent);
     QVERIFY(waitUntil([&] { return form->windowState() & Qt::WindowMaximized; }, 5000));
     QVERIFY(warnings->warnings().isEmpty());
+}
+
+// What the user sees is what the display holds, not what the widgets would
+// paint: the page's colour in the middle of the view, and the status bar on
+// screen exactly as the widget paints it.
+void TestMainForm::pageAndStatusBarReachTheScreen()
+{
+    server->setPage("/start", "<html><head><title>/start</title></head>"
+                              "<body style='margin:0;background:#1e90ff'></body></html>");
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    form->raise();
+    QVERIFY(waitUntil([&] { return form->isActiveWindow(); }));
+    const auto onScreen = [&](QWidget *widget, const QRect &area) {
+        const QPoint at = widget->mapToGlobal(area.topLeft());
+        return form->screen()->grabWindow(0, at.x(), at.y(), area.width(), area.height()).toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QRect middle(form->WebBrowserMain->rect().center(), QSize(1, 1));
+    QVERIFY2(waitUntil([&] { return onScreen(form->WebBrowserMain, middle).pixelColor(0, 0) == QColor("#1e90ff"); }),
+             qPrintable(onScreen(form->WebBrowserMain, middle).pixelColor(0, 0).name()));
+    QImage painted;
+    QVERIFY(waitUntil([&] {
+        painted = form->StatusBarMain->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return onScreen(form->StatusBarMain, form->StatusBarMain->rect()) == painted;
+    }));
+    QVERIFY(painted.pixelColor(2, 2) != QColor(Qt::black));
 }
 
 void TestMainForm::mainCaptionFollowsAppName_data()
@@ -212,7 +241,8 @@ void TestMainForm::closedPopUpIsGone()
         else
             popup->windowHandle()->close(); // as the window manager does for the close box
         QVERIFY(waitUntil([&] { return popup.isNull(); }, 5000));
-        QVERIFY(evaluate(form->WebBrowserMain, "window.popupRef.closed").toBool());
+        // The opener's page hears of it from the engine, after the window went.
+        QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "window.popupRef.closed").toBool(); }, 5000));
         settle(300);
         const qsizetype ticks = server->requestsFor("/tick").size();
         settle(1000);

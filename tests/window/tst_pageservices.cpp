@@ -79,6 +79,7 @@ private slots:
     void fullscreenUntilEscape();
     void permissionsAreRefused();
     void findInPage();
+    void findWhileThePageArrives();
     void zoomBackAndForwardKeys();
     void contextMenuOpensLinksInShellPopUps();
 
@@ -89,6 +90,10 @@ private:
     // chooser and fullscreen on a real gesture).
     static void clickElement(QWebEngineView *view, const QString &selector, Qt::MouseButton button = Qt::LeftButton)
     {
+        // A click before the page has drawn itself finds nothing under it.
+        view->page()->runJavaScript("window.__drawn = false;"
+                                    "requestAnimationFrame(() => requestAnimationFrame(() => window.__drawn = true))");
+        QVERIFY(waitUntil([&] { return evaluate(view, "window.__drawn").toBool(); }, 10000));
         const QVariantList at = evaluate(view, QString("(() => { const r = document.querySelector('%1')"
                                                       ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
                                                   .arg(selector))
@@ -421,6 +426,7 @@ void TestPageServices::findInPage()
                               "<p>needle one</p><p>hay</p><p>needle two</p><p>needle three</p></body></html>");
     TMainForm *form = openMain();
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.readyState").toString() == "complete"; }));
     QVERIFY(activate(form));
     FindBar *bar = servicesOf(form)->findBar();
     QVERIFY(!bar->isVisible());
@@ -437,6 +443,26 @@ void TestPageServices::findInPage()
     QTRY_COMPARE(bar->status->text(), "无匹配项");
     QTest::keyClick(bar->edit, Qt::Key_Escape);
     QVERIFY(!bar->isVisible());
+}
+
+void TestPageServices::findWhileThePageArrives()
+{
+    // The first half of the page holds one needle; the rest, held back, two more.
+    HttpCaptureServer::Response page;
+    page.body = "<html><head><title>/start</title></head><body><p>needle one</p>"
+                + QByteArray(2000, ' ') + "<p>needle two</p><p>needle three</p></body></html>";
+    page.bodyDelayMs = HttpCaptureServer::HeldUntilReleased;
+    server->setPage("/start", page);
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    QVERIFY(activate(form));
+    FindBar *bar = servicesOf(form)->findBar();
+    QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), bar->edit);
+    QTest::keyClicks(bar->edit, "needle");
+    QVERIFY(waitUntil([&] { return !bar->status->text().isEmpty(); }));
+    server->releaseHeldBodies();
+    QVERIFY2(waitUntil([&] { return bar->status->text().endsWith("共 3 项"); }), qPrintable(bar->status->text()));
 }
 
 void TestPageServices::zoomBackAndForwardKeys()

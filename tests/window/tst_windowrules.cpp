@@ -1,3 +1,4 @@
+#include "window/SceneGraph.h"
 #include "window/WindowRules.h"
 
 #include <QtTest>
@@ -9,6 +10,23 @@ class TestWindowRules : public QObject
     Q_OBJECT
 
 private slots:
+    void sceneGraph_data()
+    {
+        QTest::addColumn<bool>("chosenByUser");
+        QTest::addColumn<bool>("hardwareDevice");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("OpenGL drawn by the processor") << false << false << true;
+        QTest::newRow("a graphics device") << false << true << false;
+        QTest::newRow("the user's QT_QUICK_BACKEND, no device") << true << false << false;
+    }
+    void sceneGraph()
+    {
+        QFETCH(bool, chosenByUser);
+        QFETCH(bool, hardwareDevice);
+        QFETCH(bool, software);
+        QCOMPARE(window::useSoftwareSceneGraph(chosenByUser, hardwareDevice), software);
+    }
+
     void mainCaption_data()
     {
         QTest::addColumn<QString>("appName");
