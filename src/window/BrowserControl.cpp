@@ -229,8 +229,6 @@ protected:
     {
         BrowserControl *browser = nullptr;
         platform::guarded([&] { browser = m_events.WebBrowserMainNewWindow2(); });
-        if (browser)
-            window::inheritLegacyPage(m_control, *browser);
         return browser ? browser->page() : nullptr;
     }
 

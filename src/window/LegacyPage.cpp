@@ -76,12 +76,6 @@ void keepLegacyPageAfterLoss(BrowserControl &control)
                      [control = &control] { giveOwnScript(*control); });
 }
 
-void inheritLegacyPage(const BrowserControl &opener, BrowserControl &popup)
-{
-    if (opener.property(OwnScriptProperty).toBool())
-        giveOwnScript(popup);
-}
-
 bool admitDialogRequest(BrowserControl &control, const QUrl &url, QWebEngineUrlRequestInfo::ResourceType type)
 {
     if (type != QWebEngineUrlRequestInfo::ResourceTypeXhr || !parseDialogRequest(url))

@@ -22,10 +22,9 @@ void attachLegacyPages(QWebEngineProfile &profile);
 QString legacyPageScript();
 
 // The engine starts a page's next process after a renderer loss without the
-// profile's scripts. A control whose renderer was lost gets the script as its
-// own page's, and so do the pop-ups it opens (they share its process).
+// profile's scripts: a control whose renderer was lost gets the script as its
+// own page's.
 void keepLegacyPageAfterLoss(BrowserControl &control);
-void inheritLegacyPage(const BrowserControl &opener, BrowserControl &popup);
 
 // Every request of the dialog scheme passes the asking page's request
 // interceptor first: only a script's request (XMLHttpRequest) goes on, and
