@@ -102,4 +102,37 @@ void keepEmptyTitlesEmpty()
     qApp->installEventFilter(keeper);
 }
 
+void requestAttention(QWindow *window)
+{
+    if (!window || !window->handle())
+        return;
+#if defined(Q_OS_WIN)
+    FLASHWINFO flash{sizeof(FLASHWINFO), reinterpret_cast<HWND>(window->winId()), FLASHW_ALL, 5, 0};
+    FlashWindowEx(&flash);
+#elif defined(APPSHELL_X11)
+    xcb_connection_t *connection = x11Connection();
+    if (!connection) {
+        window->alert(0);
+        return;
+    }
+    // The request of the window-manager specification: add the attention
+    // state, from a normal application (source indication 1).
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = atom(connection, "_NET_WM_STATE");
+    message.data.data32[0] = 1; // add
+    message.data.data32[1] = atom(connection, "_NET_WM_STATE_DEMANDS_ATTENTION");
+    message.data.data32[2] = 0;
+    message.data.data32[3] = 1;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+#else
+    window->alert(0);
+#endif
+}
+
 } // namespace platform

@@ -17,4 +17,10 @@ void setSkipTaskbar(QWindow *window);
 // windows to come as well.
 void keepEmptyTitlesEmpty();
 
+// Asks the window system to draw the user's eye to `window` without
+// activating it: a flashing taskbar button, the attention state. The window
+// system, not Qt's idea of the focus, decides whether the window is already
+// in front (Qt can go on taking itself for active after the focus left).
+void requestAttention(QWindow *window);
+
 } // namespace platform

@@ -208,14 +208,8 @@ void TMainForm::RestoreRequest()
         main->activateWindow();
         return;
     }
-#ifdef Q_OS_WIN
-    FLASHWINFO flash{sizeof(FLASHWINFO), HWND(main->winId()), FLASHW_ALL, 5, 0};
-    FlashWindowEx(&flash);
-#else
-    // Flash without activating: the window manager's attention state.
-    if (QWindow *handle = main->windowHandle())
-        handle->alert(0);
-#endif
+    // Flash without activating; the foreground request that follows brings it forward.
+    platform::requestAttention(main->windowHandle());
 }
 
 TMainForm *TMainForm::frontMost()

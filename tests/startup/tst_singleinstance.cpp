@@ -204,35 +204,49 @@ void TestSingleInstance::restoresAMinimisedCopy()
     QCOMPARE(running->state(), QProcess::Running);
 }
 
+// A second start sends the restore request and then the foreground request;
+// the window manager drops the attention state as soon as the window is
+// active, so the flash is watched on the restore request alone, where it
+// lasts, and the foreground on a whole second start.
 void TestSingleInstance::flashesAVisibleCopyAndBringsItForward()
 {
     QProcess *running = start();
     const QString window = waitForMainWindow(running);
     QVERIFY(!window.isEmpty());
 
-    // Another window in front, so that flashing the copy means something.
-    QWidget other;
-    other.setWindowTitle("other");
-    other.resize(300, 200);
-    other.show();
-    other.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
+    // Several rounds: the attention state of one round must not stop the next.
+    for (int round = 0; round < 3; ++round) {
+        // Another window in front, so that flashing the copy means something.
+        QWidget other;
+        other.setWindowTitle("other");
+        other.resize(300, 200);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(QTest::qWaitFor([&] { return run("xdotool", {"getactivewindow"}) != window; }, 5000));
+        QVERIFY(!windowState(window).contains("DEMANDS_ATTENTION"));
 
-    QProcess spy;
-    spy.start("xprop", {"-spy", "-id", window, "_NET_WM_STATE"});
-    QVERIFY(spy.waitForStarted());
-    QTest::qWait(300);
+        QLocalSocket channel;
+        channel.connectToServer(m_runtimeDir->filePath("{CAF49BBB-AF40-4FDE-8757-51D5AEB5BBBF}"));
+        QVERIFY(channel.waitForConnected(5000));
+        channel.write("RESTORE 5120 0 0\n");
+        QVERIFY(QTest::qWaitFor([&] { return channel.canReadLine(); }, 10000));
+        QCOMPARE(channel.readLine(), QByteArray("OK\n"));
+        QVERIFY2(QTest::qWaitFor([&] { return windowState(window).contains("_NET_WM_STATE_DEMANDS_ATTENTION"); },
+                                 10000),
+                 qPrintable(windowState(window)));
+        QVERIFY(windowState(window).contains("MAXIMIZED_VERT")); // flashed, not restored
+        QVERIFY(other.isActiveWindow()); // the restore request alone takes no focus
+        channel.disconnectFromServer();
 
-    QProcess *second = start();
-    QVERIFY(second->waitForFinished(15000));
-    QCOMPARE(second->exitCode(), 0);
-    QTest::qWait(1000);
-    spy.kill();
-    spy.waitForFinished();
-    const QString seen = QString::fromLocal8Bit(spy.readAllStandardOutput());
-    QVERIFY2(seen.contains("_NET_WM_STATE_DEMANDS_ATTENTION"), qPrintable(seen));
-    // The foreground request brought the running copy's window to the front.
-    QVERIFY(QTest::qWaitFor([&] { return run("xdotool", {"getactivewindow"}) == window; }, 5000));
+        QProcess *second = start();
+        QVERIFY(second->waitForFinished(15000));
+        QCOMPARE(second->exitCode(), 0);
+        QVERIFY(QTest::qWaitFor([&] { return run("xdotool", {"getactivewindow"}) == window; }, 5000));
+        // In front, the window no longer asks for attention.
+        QVERIFY(QTest::qWaitFor([&] { return !windowState(window).contains("DEMANDS_ATTENTION"); }, 5000));
+        QCOMPARE(running->state(), QProcess::Running);
+    }
 }
 
 void TestSingleInstance::refusesWithoutConfiguration()
