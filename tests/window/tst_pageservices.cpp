@@ -377,22 +377,30 @@ void TestPageServices::fullscreenUntilEscape()
     TMainForm *form = openMain();
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
     QVERIFY(activate(form));
-    QVERIFY(waitUntil([&] { return form->windowState() & Qt::WindowMaximized; }, 5000));
-    for (int round = 0; round < 2; ++round) {
+    // The window manager's own word on the state, not only Qt's: a state
+    // change it has yet to answer would otherwise undo the next one.
+    const auto screenState = [&] { return windowProperty(form, "_NET_WM_STATE"); };
+    const auto shownMaximized = [&] {
+        const QString state = screenState();
+        return state.contains("_NET_WM_STATE_MAXIMIZED_HORZ") && !state.contains("_NET_WM_STATE_FULLSCREEN");
+    };
+    QVERIFY(waitUntil(shownMaximized, 5000));
+    for (int round = 0; round < 3; ++round) {
         clickElement(form->WebBrowserMain, "#go");
-        QVERIFY(waitUntil([&] { return form->isFullScreen(); }, 10000));
+        QVERIFY(waitUntil([&] { return screenState().contains("_NET_WM_STATE_FULLSCREEN"); }, 10000));
+        QVERIFY(form->isFullScreen());
         QVERIFY(waitUntil([&] {
             return evaluate(form->WebBrowserMain, "!!document.fullscreenElement").toBool();
         }, 10000));
         QVERIFY(!form->StatusBarMain->isVisible()); // the page alone fills the screen
         QVERIFY(activate(form));
         QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Escape);
-        QVERIFY(waitUntil([&] { return !form->isFullScreen(); }, 10000));
+        QVERIFY(waitUntil(shownMaximized, 10000));
+        QVERIFY(!form->isFullScreen());
         QVERIFY(waitUntil([&] {
             return !evaluate(form->WebBrowserMain, "!!document.fullscreenElement").toBool();
         }, 10000));
         QVERIFY(form->StatusBarMain->isVisible());
-        QVERIFY(waitUntil([&] { return form->windowState() & Qt::WindowMaximized; }, 5000));
     }
 }
 
