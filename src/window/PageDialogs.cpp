@@ -30,7 +30,9 @@ bool PageDialogs::run(QDialog &dialog, QCheckBox *stop)
         loop.quit();
     });
     m_open.append(&dialog);
-    const bool wasEnabled = m_view.isEnabled();
+    // The view's own setting, not its effective state: a view disabled only
+    // by a disabled window part around it gets no setting of its own.
+    const bool wasEnabled = !m_view.testAttribute(Qt::WA_ForceDisabled);
     m_view.setEnabled(false);
     dialog.show();
     dialog.raise();

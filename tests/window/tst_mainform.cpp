@@ -1,11 +1,13 @@
 #include "DialogDriver.h"
 #include "ShellTestBed.h"
+#include "window/PageDialogs.h"
 #include "window/StatusBar.h"
 #include "window/UnitWeb.h"
 #include "window/WindowRules.h"
 
 #include <QDesktopServices>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QScreen>
@@ -46,6 +48,8 @@ private slots:
     void pageDialogsCanBeStopped();
     void pageDialogsNeverHoldTheWindow_data();
     void pageDialogsNeverHoldTheWindow();
+    void pageDialogsGiveTheViewBackAsItWas_data();
+    void pageDialogsGiveTheViewBackAsItWas();
     void aboutOpensTheConfiguredAddress();
     void unloadableStartAddressStillOpensTheWindow_data();
     void unloadableStartAddressStillOpensTheWindow();
@@ -403,6 +407,42 @@ void TestMainForm::pageDialogsNeverHoldTheWindow()
     }
     settle(500);
     QVERIFY(!boxUp());
+}
+
+// A box takes input from the view while it is up; afterwards the view is as
+// it was: enabled, disabled of its own, or waiting on a window that was
+// disabled around it (a page whose caller waits for a dialog) and enabled
+// again later.
+void TestMainForm::pageDialogsGiveTheViewBackAsItWas_data()
+{
+    QTest::addColumn<bool>("viewDisabled");
+    QTest::addColumn<bool>("surroundingDisabled");
+    QTest::newRow("enabled") << false << false;
+    QTest::newRow("disabled itself") << true << false;
+    QTest::newRow("inside a disabled part") << false << true;
+}
+
+void TestMainForm::pageDialogsGiveTheViewBackAsItWas()
+{
+    QFETCH(bool, viewDisabled);
+    QFETCH(bool, surroundingDisabled);
+    QWidget window;
+    auto *surrounding = new QWidget(&window);
+    auto *view = new QWidget(surrounding);
+    PageDialogs dialogs(*view);
+    window.show();
+    view->setEnabled(!viewDisabled);
+    surrounding->setEnabled(!surroundingDisabled);
+    bool viewTookInputMeanwhile = true;
+    DialogDriver<QMessageBox> answer([&](QMessageBox *box) {
+        viewTookInputMeanwhile = view->isEnabled();
+        box->button(QMessageBox::Ok)->click();
+    });
+    dialogs.alert("caption", "message");
+    QVERIFY(answer.done());
+    QVERIFY(!viewTookInputMeanwhile);
+    surrounding->setEnabled(true);
+    QCOMPARE(view->isEnabled(), !viewDisabled);
 }
 
 void TestMainForm::aboutOpensTheConfiguredAddress()
