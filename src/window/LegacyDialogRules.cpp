@@ -213,6 +213,16 @@ bool mayShowInDialog(const QUrl &address, const QUrl &initiator)
     return false;
 }
 
+bool mayReadDialogArguments(const QUrl &reader, const QUrl &caller)
+{
+    if (!reader.isValid() || !caller.isValid() || reader.scheme().isEmpty())
+        return false;
+    const int defaultPort = reader.scheme() == QLatin1String("https") ? 443 : 80;
+    return reader.scheme().compare(caller.scheme(), Qt::CaseInsensitive) == 0
+        && reader.host().compare(caller.host(), Qt::CaseInsensitive) == 0
+        && reader.port(defaultPort) == caller.port(defaultPort);
+}
+
 QString makeDialogToken()
 {
     quint32 words[4];

@@ -69,6 +69,12 @@ std::optional<DialogRequest> parseDialogRequest(const QUrl &url);
 // is itself a local file. Never the shell's own schemes, scripts or data.
 bool mayShowInDialog(const QUrl &address, const QUrl &initiator);
 
+// Whether a page of `reader`'s origin, shown in a dialog, gets the arguments
+// its caller of `caller`'s origin gave: only of the same origin, so that what
+// an application hands its own dialog stays with it when the dialog is sent
+// to another site. Opaque origins get nothing.
+bool mayReadDialogArguments(const QUrl &reader, const QUrl &caller);
+
 // 32 lower-case hexadecimal digits from a strong random source.
 QString makeDialogToken();
 bool isDialogToken(const QString &text);

@@ -47,7 +47,8 @@ void replyWith(QWebEngineUrlRequestJob *job, const QByteArray &body)
 class PageDialog : public QObject
 {
 public:
-    PageDialog(const DialogRequest &request, BrowserControl &caller, QWebEngineUrlRequestJob *job);
+    PageDialog(const DialogRequest &request, BrowserControl &caller, const QUrl &callerOrigin,
+               QWebEngineUrlRequestJob *job);
     ~PageDialog() override;
 
     QString id() const { return m_id; }
@@ -56,6 +57,7 @@ public:
     // The control the dialog's page is shown in.
     const BrowserControl *shownIn() const { return m_form ? m_form->WebBrowserMain : nullptr; }
     QJsonArray arguments() const { return m_arguments; }
+    QUrl callerOrigin() const { return m_callerOrigin; }
     bool isOpen() const { return m_state == State::Open; }
     bool blocks(qint64 pid) const { return m_job && m_state != State::Done && m_callerPid == pid; }
     // A modal dialog, open: its caller's window waits for it.
@@ -77,6 +79,7 @@ private:
     enum class State { Open, Closing, Done };
     void beginClosing();
     void finish(const QJsonArray &returnValue);
+    void finishWith(const QByteArray &returnValueJson);
     void fail(const QString &message);
     void checkProcess();
     void release();
@@ -85,6 +88,7 @@ private:
     QString m_id = makeDialogToken();
     QPointer<BrowserControl> m_owner;
     QJsonArray m_arguments;
+    QUrl m_callerOrigin;
     QPointer<TMainForm> m_form;
     QPointer<QWidget> m_callerWindow;
     bool m_holding = false;
@@ -93,8 +97,9 @@ private:
     State m_state = State::Open;
 };
 
-PageDialog::PageDialog(const DialogRequest &request, BrowserControl &caller, QWebEngineUrlRequestJob *job)
-    : m_owner(&caller), m_arguments(request.arguments), m_job(job), m_callerPid(caller.page()->renderProcessPid())
+PageDialog::PageDialog(const DialogRequest &request, BrowserControl &caller, const QUrl &callerOrigin,
+                       QWebEngineUrlRequestJob *job)
+    : m_owner(&caller), m_arguments(request.arguments), m_callerOrigin(callerOrigin), m_job(job), m_callerPid(caller.page()->renderProcessPid())
 {
     QWidget *owner = caller.window();
     m_callerWindow = owner;
@@ -197,7 +202,7 @@ void PageDialog::beginClosing()
     m_form->WebBrowserMain->page()->runJavaScript(readReturnValueScript(), QWebEngineScript::MainWorld,
                                                   [self](const QVariant &value) {
                                                       if (self)
-                                                          self->finish(parseTransfer(value.toString().toUtf8()).value_or(QJsonArray()));
+                                                          self->finishWith(value.toString().toUtf8());
                                                   });
     QTimer::singleShot(ReturnValueWaitMs, this, [this] { finish({}); });
 }
@@ -216,6 +221,18 @@ void PageDialog::finish(const QJsonArray &returnValue)
         m_form->hide();
         m_form->deleteLater();
     }
+}
+
+// A value the caller cannot be given is an error in the caller, never a
+// silent undefined (which would read as the user cancelling).
+void PageDialog::finishWith(const QByteArray &returnValueJson)
+{
+    if (const std::optional<QJsonArray> transfer = parseTransfer(returnValueJson))
+        finish(*transfer);
+    else if (returnValueJson.size() > MaxTransferBytes)
+        fail(QStringLiteral("The dialog's return value is too large"));
+    else
+        fail(QStringLiteral("The dialog's return value cannot be read"));
 }
 
 void PageDialog::fail(const QString &message)
@@ -288,10 +305,12 @@ public:
         }
         switch (request->kind) {
         case DialogRequest::Kind::Arguments: {
-            // A dialog's own page: what its caller gave; any other: nothing.
+            // A dialog's own page of its caller's origin: what its caller
+            // gave; any other: nothing.
             QJsonArray arguments;
             for (const QPointer<PageDialog> &dialog : std::as_const(PageDialog::all())) {
-                if (dialog && dialog->shownIn() == caller)
+                if (dialog && dialog->shownIn() == caller
+                    && mayReadDialogArguments(job->initiator(), dialog->callerOrigin()))
                     arguments = dialog->arguments();
             }
             replyWith(job, argumentsReply(arguments));
@@ -318,10 +337,10 @@ public:
             return;
         }
         if (request->kind == DialogRequest::Kind::Modal) {
-            new PageDialog(*request, *caller, job); // answers the job when it closes
+            new PageDialog(*request, *caller, job->initiator(), job); // answers the job when it closes
             return;
         }
-        auto *dialog = new PageDialog(*request, *caller, nullptr);
+        auto *dialog = new PageDialog(*request, *caller, job->initiator(), nullptr);
         replyWith(job, modelessDialogReply(dialog->id()));
     }
 };

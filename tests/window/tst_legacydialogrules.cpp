@@ -19,6 +19,8 @@ private slots:
     void requestsAreRead();
     void dialogAddresses_data();
     void dialogAddresses();
+    void argumentReaders_data();
+    void argumentReaders();
     void transfers_data();
     void transfers();
     void repliesAndScriptsCarryTheValue();
@@ -200,6 +202,30 @@ void TestLegacyDialogRules::dialogAddresses()
     QFETCH(QString, initiator);
     QFETCH(bool, allowed);
     QCOMPARE(window::mayShowInDialog(QUrl(address), QUrl(initiator)), allowed);
+}
+
+void TestLegacyDialogRules::argumentReaders_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("same origin") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080" << true;
+    QTest::newRow("default port written or not") << "https://app.example:443" << "https://app.example" << true;
+    QTest::newRow("host in capitals") << "http://APP.example" << "http://app.example" << true;
+    QTest::newRow("another host") << "http://localhost:8080" << "http://127.0.0.1:8080" << false;
+    QTest::newRow("another port") << "http://127.0.0.1:8081" << "http://127.0.0.1:8080" << false;
+    QTest::newRow("another scheme") << "https://app.example" << "http://app.example" << false;
+    QTest::newRow("files") << "file://" << "file://" << true;
+    QTest::newRow("opaque origin") << "null" << "null" << false;
+    QTest::newRow("none") << "" << "http://127.0.0.1" << false;
+}
+
+void TestLegacyDialogRules::argumentReaders()
+{
+    QFETCH(QString, reader);
+    QFETCH(QString, caller);
+    QFETCH(bool, allowed);
+    QCOMPARE(window::mayReadDialogArguments(QUrl(reader), QUrl(caller)), allowed);
 }
 
 void TestLegacyDialogRules::transfers_data()

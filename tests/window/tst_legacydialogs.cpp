@@ -37,6 +37,8 @@ private slots:
     void refusedAddressesThrowInTheCaller_data();
     void refusedAddressesThrowInTheCaller();
     void onlyAPageItselfReachesItsDialogs();
+    void argumentsStayWithTheCallersSite();
+    void returnValueTooLargeThrowsInTheCaller();
 
 private:
     TMainForm *openCorpus(const QByteArray &path)
@@ -183,15 +185,20 @@ void TestLegacyDialogs::modalPickerReturnsTheChoice()
         QVERIFY(dialogProcess > 0);
         QVERIFY(dialogProcess != callerProcess);
 
-        // What crossed: plain data; the window and the function stayed behind.
+        // What crossed: plain data; the window and the function stayed
+        // behind. A dialog of another site gets none of it.
         const QJsonObject arguments = json(server->requestsFor("/dialog-loaded").value(0).body);
-        QCOMPARE(arguments.value("title").toString(), "选择客户");
-        QCOMPARE(arguments.value("current").toString(), round == 0 ? "C-0" : "C-1");
-        QCOMPARE(arguments.value("codes").toArray(), QJsonArray({"C-1", "C-2"}));
-        QCOMPARE(arguments.value("limit").toInt(), 2);
-        QCOMPARE(arguments.value("strict").toBool(), true);
-        QVERIFY(arguments.value("opener").isNull());
-        QVERIFY(!arguments.contains("onPick"));
+        if (crossSite) {
+            QCOMPARE(arguments, QJsonObject({{"none", true}}));
+        } else {
+            QCOMPARE(arguments.value("title").toString(), "选择客户");
+            QCOMPARE(arguments.value("current").toString(), round == 0 ? "C-0" : "C-1");
+            QCOMPARE(arguments.value("codes").toArray(), QJsonArray({"C-1", "C-2"}));
+            QCOMPARE(arguments.value("limit").toInt(), 2);
+            QCOMPARE(arguments.value("strict").toBool(), true);
+            QVERIFY(arguments.value("opener").isNull());
+            QVERIFY(!arguments.contains("onPick"));
+        }
 
         // The caller waits: nothing after its call has run.
         QVERIFY(server->requestsFor("/picked").isEmpty());
@@ -621,4 +628,53 @@ void TestLegacyDialogs::onlyAPageItselfReachesItsDialogs()
 }
 
 APPSHELL_GUI_TEST_MAIN(TestLegacyDialogs)
+// What a page hands its dialog reaches pages of its own site only: not a
+// dialog of another site, nor another site the dialog goes on to. Values
+// still come back from wherever the dialog ends.
+void TestLegacyDialogs::argumentsStayWithTheCallersSite()
+{
+    const QByteArray otherSite = server->urlAt("localhost", "/elsewhere");
+    server->setPage("/own", "<html><head><title>own</title></head><body><script>"
+                            "var x = new XMLHttpRequest(); x.open('POST', '/seen-own', false);"
+                            "x.send(JSON.stringify(window.dialogArguments === undefined ? 'none' : window.dialogArguments));"
+                            "location.href = '" + otherSite + "';</script></body></html>");
+    server->setPage("/elsewhere", "<html><head><title>elsewhere</title></head><body><script>"
+                                  "var x = new XMLHttpRequest(); x.open('POST', '/seen-elsewhere', false);"
+                                  "x.send(JSON.stringify(window.dialogArguments === undefined ? 'none' : window.dialogArguments));"
+                                  "window.returnValue = 'from elsewhere'; window.close();</script></body></html>");
+    TMainForm *caller = openMain();
+    QVERIFY(waitForTitle(caller->WebBrowserMain, "/start"));
+    for (int round = 0; round < 2; ++round) {
+        server->clear();
+        start(caller, "var back = showModalDialog('/own', { key: 'secret-4711' });"
+                      "var x = new XMLHttpRequest(); x.open('POST', '/back', false); x.send(JSON.stringify(back));");
+        QVERIFY(server->waitForRequest("/back", 15000));
+        QCOMPARE(server->requestsFor("/seen-own").value(0).body, QByteArray(R"({"key":"secret-4711"})"));
+        QCOMPARE(server->requestsFor("/seen-elsewhere").value(0).body, QByteArray(R"("none")"));
+        QCOMPARE(server->requestsFor("/back").value(0).body, QByteArray(R"("from elsewhere")"));
+        QVERIFY(waitUntil([&] { return shellWindows().size() == 1; }, 5000));
+    }
+}
+
+// A value too large to hand back is an error in the caller, not an
+// undefined that reads as the user cancelling.
+void TestLegacyDialogs::returnValueTooLargeThrowsInTheCaller()
+{
+    server->setPage("/big", "<html><head><title>big</title></head><body><script>"
+                            "window.returnValue = new Array(1100001).join('x'); window.close();</script></body></html>");
+    server->setPage("/fits", "<html><head><title>fits</title></head><body><script>"
+                             "window.returnValue = new Array(900001).join('x'); window.close();</script></body></html>");
+    TMainForm *caller = openMain();
+    QVERIFY(waitForTitle(caller->WebBrowserMain, "/start"));
+    const auto outcome = [&](const QString &address) {
+        return evaluate(caller->WebBrowserMain,
+                        QString("(() => { try { const v = showModalDialog('%1'); return typeof v + ' ' + (v ? v.length : ''); }"
+                                " catch (e) { return 'threw ' + e.message; } })()").arg(address), 30000)
+            .toString();
+    };
+    QCOMPARE(outcome("/fits"), "string 900000");
+    QCOMPARE(outcome("/big"), "threw The dialog's return value is too large");
+    QVERIFY(waitUntil([&] { return shellWindows().size() == 1; }, 5000));
+}
+
 #include "tst_legacydialogs.moc"
