@@ -247,6 +247,11 @@ void TestSingleInstance::flashesAVisibleCopyAndBringsItForward()
         QVERIFY(QTest::qWaitFor([&] { return !windowState(window).contains("DEMANDS_ATTENTION"); }, 5000));
         QCOMPARE(running->state(), QProcess::Running);
     }
+    // The test display's window manager (openbox 3.6) keeps a flashing
+    // frame's timer (a 600 ms beat) after the window is gone and then crashes
+    // on it, taking every later test's windows along: the copy lives on until
+    // the beat after the last flash has passed.
+    QTest::qWait(1500);
 }
 
 void TestSingleInstance::refusesWithoutConfiguration()
