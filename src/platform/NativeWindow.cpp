@@ -115,8 +115,8 @@ void requestAttention(QWindow *window)
         window->alert(0);
         return;
     }
-    // The request of the window-manager specification: add the attention
-    // state, from a normal application (source indication 1).
+    // Asks the window manager to add the attention state, as a normal
+    // application (source indication 1).
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;

@@ -25,12 +25,12 @@ QList<QPair<QString, QPointer<BrowserControl>>> &admitted()
     return requests;
 }
 
-const char OwnScriptProperty[] = "appshellOwnLegacyScript";
+const QString PageScriptName = QStringLiteral("appshell-legacy-page");
 
 QWebEngineScript pageScript()
 {
     QWebEngineScript script;
-    script.setName(QStringLiteral("appshell-legacy-page"));
+    script.setName(PageScriptName);
     script.setSourceCode(legacyPageScript());
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
@@ -40,10 +40,9 @@ QWebEngineScript pageScript()
 
 void giveOwnScript(BrowserControl &control)
 {
-    if (control.property(OwnScriptProperty).toBool())
-        return;
-    control.setProperty(OwnScriptProperty, true);
-    control.page()->scripts().insert(pageScript());
+    QWebEngineScriptCollection &scripts = control.page()->scripts();
+    if (scripts.find(PageScriptName).isEmpty())
+        scripts.insert(pageScript());
 }
 
 QString requestKey(const QUrl &url)

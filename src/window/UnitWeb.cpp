@@ -112,7 +112,7 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     layout->addWidget(WebBrowserMain, 1);
     layout->addWidget(StatusBarMain);
     setCentralWidget(client);
-    connect(WebBrowserMain, &QWebEngineView::loadFinished, this, [] { returnFreedMemorySoon(); });
+    connect(WebBrowserMain, &QWebEngineView::loadFinished, this, &returnFreedMemorySoon);
     new PageServices(*this, *WebBrowserMain, *layout);
     if (MainForm == this) // downloads outlive the pop-ups they come from
         new DownloadManager(BrowserControl::sharedProfile(), this);
