@@ -59,7 +59,8 @@ QString legacyPageScript()
         if (!file.open(QIODevice::ReadOnly))
             qFatal("the legacy page script is missing from the program");
         return QString::fromUtf8(file.readAll())
-            .replace(QStringLiteral("/*APPSHELL_TRANSFER*/null"), transferFunctionSource());
+            .replace(QStringLiteral("/*APPSHELL_TRANSFER*/null"), transferFunctionSource())
+            .replace(QStringLiteral("/*APPSHELL_MAX_TRANSFER_BYTES*/0"), QString::number(MaxTransferBytes));
     }();
     return source;
 }

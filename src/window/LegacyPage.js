@@ -6,6 +6,7 @@
   "use strict";
 
   const toTransfer = /*APPSHELL_TRANSFER*/null;
+  const maxTransferBytes = /*APPSHELL_MAX_TRANSFER_BYTES*/0;
 
   // Originals, taken before any page script can replace them.
   const apply = Reflect.apply;
@@ -23,6 +24,7 @@
   const jsonParse = JSON.parse;
   const jsonStringify = JSON.stringify;
   const encode = encodeURIComponent;
+  const charCodeAt = String.prototype.charCodeAt;
   const NativeURL = URL;
   const cryptoObject = window.crypto;
   const getRandomValues = Crypto.prototype.getRandomValues;
@@ -69,7 +71,24 @@
     return id;
   };
 
+  // Bytes of `text` in UTF-8, as the shell counts a value it is handed.
+  const utf8Length = (text) => {
+    let bytes = 0;
+    for (let i = 0; i < text.length; ++i) {
+      const unit = apply(charCodeAt, text, [i]);
+      if (unit < 0x80) bytes += 1;
+      else if (unit < 0x800) bytes += 2;
+      else if (unit >= 0xD800 && unit < 0xDC00) bytes += 4; // with the low half that follows
+      else if (unit < 0xDC00 || unit >= 0xE000) bytes += 3;
+    }
+    return bytes;
+  };
+
   const askShell = (kind, fields) => {
+    // Past the shell's limit, or an address too long once encoded (a Chinese
+    // character takes nine bytes there): refused here, with the reason.
+    if (fields.args !== undefined && utf8Length(fields.args) > maxTransferBytes)
+      throw new Error("The dialog arguments are too large");
     let query = "id=" + requestId();
     for (const name of Object.keys(fields))
       query += "&" + name + "=" + encode(fields[name]);

@@ -38,7 +38,8 @@ private slots:
     void refusedAddressesThrowInTheCaller();
     void onlyAPageItselfReachesItsDialogs();
     void argumentsStayWithTheCallersSite();
-    void returnValueTooLargeThrowsInTheCaller();
+    void valuesTooLargeThrowInTheCaller_data();
+    void valuesTooLargeThrowInTheCaller();
 
 private:
     TMainForm *openCorpus(const QByteArray &path)
@@ -656,24 +657,38 @@ void TestLegacyDialogs::argumentsStayWithTheCallersSite()
     }
 }
 
-// A value too large to hand back is an error in the caller, not an
-// undefined that reads as the user cancelling.
-void TestLegacyDialogs::returnValueTooLargeThrowsInTheCaller()
+// A value too large to hand over, either way, is an error in the caller, not
+// an undefined that reads as the user cancelling.
+void TestLegacyDialogs::valuesTooLargeThrowInTheCaller_data()
 {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("return value that fits") << "/fits" << "undefined" << "string 900000";
+    QTest::newRow("return value too large") << "/big" << "undefined" << "threw The dialog's return value is too large";
+    QTest::newRow("arguments that fit") << "/fits" << "new Array(900001).join('x')" << "string 900000";
+    QTest::newRow("arguments too large for the shell")
+        << "/fits" << "new Array(1100001).join('x')" << "threw The dialog arguments are too large";
+    QTest::newRow("Chinese arguments too long for an address")
+        << "/fits" << "new Array(200001).join('\u738b')" << "threw The dialog arguments are too large";
+}
+
+void TestLegacyDialogs::valuesTooLargeThrowInTheCaller()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, arguments);
+    QFETCH(QString, outcome);
     server->setPage("/big", "<html><head><title>big</title></head><body><script>"
                             "window.returnValue = new Array(1100001).join('x'); window.close();</script></body></html>");
     server->setPage("/fits", "<html><head><title>fits</title></head><body><script>"
                              "window.returnValue = new Array(900001).join('x'); window.close();</script></body></html>");
     TMainForm *caller = openMain();
     QVERIFY(waitForTitle(caller->WebBrowserMain, "/start"));
-    const auto outcome = [&](const QString &address) {
-        return evaluate(caller->WebBrowserMain,
-                        QString("(() => { try { const v = showModalDialog('%1'); return typeof v + ' ' + (v ? v.length : ''); }"
-                                " catch (e) { return 'threw ' + e.message; } })()").arg(address), 30000)
-            .toString();
-    };
-    QCOMPARE(outcome("/fits"), "string 900000");
-    QCOMPARE(outcome("/big"), "threw The dialog's return value is too large");
+    QCOMPARE(evaluate(caller->WebBrowserMain,
+                      QString("(() => { try { const v = showModalDialog('%1', %2); return typeof v + ' ' + (v ? v.length : ''); }"
+                              " catch (e) { return 'threw ' + e.message; } })()").arg(address, arguments), 30000)
+                 .toString(),
+             outcome);
     QVERIFY(waitUntil([&] { return shellWindows().size() == 1; }, 5000));
 }
 
