@@ -3,7 +3,6 @@
 #include "GuiTestSupport.h"
 #include "HttpCaptureServer.h"
 #include "WarningRecorder.h"
-#include "window/SceneGraph.h"
 #include "window/UnitWeb.h"
 
 #include <QElapsedTimer>
@@ -28,10 +27,9 @@ static double measure(TMainForm &form, HttpCaptureServer &server, int round)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    window::registerBrowserSchemes();
-    window::chooseSceneGraph();
+    app::prepareEngine();
     QApplication application(argc, argv);
+    app::Program program;
     const int rounds = argc > 1 ? atoi(argv[1]) : 15;
     HttpCaptureServer server;
     WarningRecorder warnings;

@@ -9,7 +9,6 @@
 #include "GuiTestSupport.h"
 #include "HttpCaptureServer.h"
 #include "WarningRecorder.h"
-#include "window/SceneGraph.h"
 #include "window/UnitWeb.h"
 
 #include <QDir>
@@ -83,10 +82,9 @@ int countPopUps()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    window::registerBrowserSchemes();
-    window::chooseSceneGraph();
+    app::prepareEngine();
     QApplication application(argc, argv);
+    app::Program program;
     const bool bare = application.arguments().contains(QStringLiteral("--bare"));
     const bool dialogs = !bare && application.arguments().contains(QStringLiteral("--dialogs"));
     const int warmUp = 10;

@@ -8,6 +8,7 @@ APPSHELL_PACKAGES=(
   python3 imagemagick dpkg-dev file fonts-wqy-microhei
   g++-mingw-w64-x86-64-posix  # compiles src/ for Windows, syntax only (tests/windows_syntax)
   qt6-translations-l10n poppler-utils openssl
+  nodejs  # the syntax check of the page scripts
 )
 
 as_root() {

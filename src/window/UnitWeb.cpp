@@ -8,9 +8,9 @@
 #include "platform/MessageBoxes.h"
 #include "platform/NativeWindow.h"
 #include "platform/WarningBox.h"
-#include "window/DownloadManager.h"
-#include "window/PageDialogs.h"
-#include "window/PageServices.h"
+#include "platform/WindowTitle.h"
+#include "services/PageDialogs.h"
+#include "services/PageServices.h"
 #include "window/StatusBar.h"
 #include "window/WindowRules.h"
 
@@ -103,6 +103,8 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     WebBrowserMain = new BrowserControl(*this, client);
+    m_pageDialogs = new PageDialogs(*WebBrowserMain);
+    WebBrowserMain->setPageBoxes(m_pageDialogs);
     StatusBarMain = new StatusBar(client);
     StatusBarMain->setPanelText(0, window::MakerName);
     StatusBarMain->setPanelText(2, window::RightsNotice);
@@ -114,15 +116,13 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     setCentralWidget(client);
     connect(WebBrowserMain, &QWebEngineView::loadFinished, this, &returnFreedMemorySoon);
     new PageServices(*this, *WebBrowserMain, *layout);
-    if (MainForm == this) // downloads outlive the pop-ups they come from
-        new DownloadManager(BrowserControl::sharedProfile(), this);
     // The size in normal state; whoever shows the window shows it maximised
     // (a state set before the first show is lost once the engine's view exists).
     resize(1113, 655);
 
     new ApplicationEventsHook(*this);
     // A close that waited for the page's dialogs to be answered goes on.
-    connect(&WebBrowserMain->dialogs(), &PageDialogs::ended, this, [this] {
+    connect(m_pageDialogs, &PageDialogs::ended, this, [this] {
         if (m_closeAfterDialogs)
             QTimer::singleShot(0, this, &QWidget::close);
     });
@@ -175,7 +175,7 @@ void TMainForm::FormCreate()
 
     const QString appName = ReadConfigValue(config::AppNameKey);
     if (MainForm)
-        MainForm->setWindowTitle(window::titleAsWritten(window::mainWindowCaption(appName)));
+        MainForm->setWindowTitle(platform::titleAsWritten(window::mainWindowCaption(appName)));
 }
 
 void TMainForm::SystemMenuCommand(int commandId)
@@ -275,10 +275,10 @@ void TMainForm::closeEvent(QCloseEvent *event)
 {
     // A page dialog is holding up the page: the window goes at once, the
     // dialog is answered, and the close goes on once the page is free.
-    if (WebBrowserMain->dialogs().isShowing()) {
+    if (m_pageDialogs->isShowing()) {
         m_closeAfterDialogs = true;
         hide();
-        WebBrowserMain->dialogs().endAll();
+        m_pageDialogs->endAll();
         event->ignore();
         return;
     }

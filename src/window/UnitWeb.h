@@ -1,12 +1,13 @@
 #pragma once
 
-#include "window/BrowserControl.h"
+#include "engine/BrowserControl.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
 
 class QMenu;
+class PageDialogs;
 class QProgressBar;
 class StatusBar;
 
@@ -52,6 +53,8 @@ public:
     // The menu that holds the About command (the system menu's stand-in
     // where the platform has none of its own).
     QMenu *systemMenu() const { return m_systemMenu; }
+    // The alert, confirm and prompt boxes of this window's page.
+    PageDialogs *pageDialogs() const { return m_pageDialogs; }
 
     // The shell window the user had in front last.
     static TMainForm *frontMost();
@@ -74,6 +77,7 @@ private:
     void handOffLogin(QPointer<BrowserControl> browser, const QString &address, const BrowserTarget &target);
 
     QMenu *m_systemMenu = nullptr;
+    PageDialogs *m_pageDialogs = nullptr;
     bool m_progressBarVisible = true;
     bool m_closeAfterDialogs = false;
     StartPage m_startPage = StartPage::Configured;

@@ -2,7 +2,7 @@
 #include "GuiTestSupport.h"
 #include "platform/MessageBoxes.h"
 #include "platform/WarningBox.h"
-#include "startup/FirstCopy.h"
+#include "app/FirstCopy.h"
 
 #include <QScreen>
 

@@ -1,6 +1,6 @@
 #include "ShellTestBed.h"
 #include "window/StatusBar.h"
-#include "window/FrameHandOff.h"
+#include "channel/Tokens.h"
 #include "window/UnitWeb.h"
 
 #include <QProgressBar>
@@ -144,7 +144,7 @@ void TestFaults::handOffIntoAVanishedFrameSendsNothing()
     // A frame the engine never showed: nothing either.
     BrowserTarget never;
     never.isTopLevel = false;
-    never.frameTicket = window::makeFrameTicket();
+    never.frameTicket = channel::makeToken();
     form->WebBrowserMain->Navigate2(server->urlString("/login.aspx?machine&.rand=4"), never, "MacCode=x", "");
     settle(500);
     QVERIFY(server->requestsFor("/login.aspx").isEmpty());

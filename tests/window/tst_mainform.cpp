@@ -1,6 +1,8 @@
+#include "services/PageServiceRules.h"
+#include "engine/EngineRules.h"
 #include "DialogDriver.h"
 #include "ShellTestBed.h"
-#include "window/PageDialogs.h"
+#include "services/PageDialogs.h"
 #include "window/StatusBar.h"
 #include "window/UnitWeb.h"
 #include "window/WindowRules.h"
@@ -81,8 +83,8 @@ void TestMainForm::loadsTheStartPageWithTheUserAgent()
     const auto requests = server->requestsFor("/start");
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].method, "GET");
-    QCOMPARE(requests[0].headers.value("user-agent"), window::UserAgent.toLatin1());
-    QCOMPARE(evaluate(form->WebBrowserMain, "navigator.userAgent").toString(), window::UserAgent);
+    QCOMPARE(requests[0].headers.value("user-agent"), engine::UserAgent.toLatin1());
+    QCOMPARE(evaluate(form->WebBrowserMain, "navigator.userAgent").toString(), engine::UserAgent);
     QVERIFY(waitUntil([&] { return form->windowState() & Qt::WindowMaximized; }, 5000));
     QVERIFY(warnings->warnings().isEmpty());
 }
@@ -216,7 +218,7 @@ void TestMainForm::popUpsOpenInShellWindows()
     QCOMPARE(popup->WebBrowserMain->dialogCaption(), "Orders dialog");
     const auto requests = server->requestsFor("/popup");
     QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests[0].headers.value("user-agent"), window::UserAgent.toLatin1());
+    QCOMPARE(requests[0].headers.value("user-agent"), engine::UserAgent.toLatin1());
 }
 
 void TestMainForm::closedPopUpIsGone_data()
@@ -341,7 +343,7 @@ void TestMainForm::pageDialogsCanBeStopped()
             if (!box || !box->isVisible())
                 continue;
             ++shown;
-            offered.append(box->checkBox() && box->checkBox()->text() == window::StopDialogsText);
+            offered.append(box->checkBox() && box->checkBox()->text() == services::StopDialogsText);
             if (box->checkBox())
                 box->checkBox()->setChecked(true);
             box->button(QMessageBox::Ok)->click();

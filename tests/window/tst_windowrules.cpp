@@ -1,4 +1,3 @@
-#include "window/SceneGraph.h"
 #include "window/WindowRules.h"
 
 #include <QtTest>
@@ -10,23 +9,6 @@ class TestWindowRules : public QObject
     Q_OBJECT
 
 private slots:
-    void sceneGraph_data()
-    {
-        QTest::addColumn<bool>("chosenByUser");
-        QTest::addColumn<bool>("hardwareDevice");
-        QTest::addColumn<bool>("software");
-        QTest::newRow("OpenGL drawn by the processor") << false << false << true;
-        QTest::newRow("a graphics device") << false << true << false;
-        QTest::newRow("the user's QT_QUICK_BACKEND, no device") << true << false << false;
-    }
-    void sceneGraph()
-    {
-        QFETCH(bool, chosenByUser);
-        QFETCH(bool, hardwareDevice);
-        QFETCH(bool, software);
-        QCOMPARE(window::useSoftwareSceneGraph(chosenByUser, hardwareDevice), software);
-    }
-
     void mainCaption_data()
     {
         QTest::addColumn<QString>("appName");
@@ -114,49 +96,6 @@ private slots:
         QFETCH(int, readyState);
         QFETCH(QString, text);
         QCOMPARE(stateText(readyState, "current"), text);
-    }
-
-    void headerLines()
-    {
-        const QString text = QString::fromLatin1("Content-Type: application/x-www-form-urlencoded\n\r\0", 50);
-        const auto fields = headerFields(text);
-        QCOMPARE(fields.size(), 1);
-        QCOMPARE(fields[0].first, "Content-Type");
-        QCOMPARE(fields[0].second, "application/x-www-form-urlencoded");
-        QCOMPARE(headerFields("A: 1\r\nnocolon\r\n: empty\r\nB:2").size(), 2);
-    }
-
-    void rendererRecovery()
-    {
-        QList<qint64> losses;
-        QCOMPARE(recoverRenderer(losses, 1000), RendererRecovery::Reload);
-        QCOMPARE(recoverRenderer(losses, 2000), RendererRecovery::Reload);
-        QCOMPARE(recoverRenderer(losses, 3000), RendererRecovery::Reload);
-        QCOMPARE(recoverRenderer(losses, 4000), RendererRecovery::GiveUp); // a fourth within a minute
-        QCOMPARE(recoverRenderer(losses, 5000), RendererRecovery::GiveUp);
-        // A minute after the earlier losses the page is reloaded again.
-        QCOMPARE(recoverRenderer(losses, 70000), RendererRecovery::Reload);
-        QCOMPARE(losses, (QList<qint64>{70000}));
-    }
-
-    void rendererLostPageEscapesTheAddress()
-    {
-        const QString page = rendererLostPage(QUrl("http://h/a?b=1&c=\"x\"<y>"));
-        QVERIFY(page.contains(u8"重试"));
-        QVERIFY(page.contains("href=\"http://h/a?b=1&amp;c=%22x%22%3Cy%3E\""));
-        QVERIFY(!page.contains("<y>"));
-    }
-
-    void formFieldsDecode()
-    {
-        const auto fields = formFields("MacCode=00%2D1A&Flag=ab+c&CustomerNumber=a&b=c&e=%E9&bare");
-        QCOMPARE(fields.size(), 6);
-        QCOMPARE(fields[0], (QPair<QString, QString>("MacCode", "00-1A")));
-        QCOMPARE(fields[1], (QPair<QString, QString>("Flag", "ab c")));
-        QCOMPARE(fields[2], (QPair<QString, QString>("CustomerNumber", "a")));
-        QCOMPARE(fields[3], (QPair<QString, QString>("b", "c")));
-        QCOMPARE(fields[4], (QPair<QString, QString>("e", QString(QChar(0xE9)))));
-        QCOMPARE(fields[5], (QPair<QString, QString>("bare", "")));
     }
 };
 

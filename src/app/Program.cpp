@@ -1,0 +1,77 @@
+#include "app/Program.h"
+
+#include "app/SceneGraph.h"
+#include "channel/PageProtocol.h"
+#include "engine/BrowserProfile.h"
+#include "legacy/LegacyDialogs.h"
+#include "legacy/LegacyPage.h"
+#include "services/DownloadManager.h"
+#include "window/StatusBar.h"
+#include "window/UnitWeb.h"
+
+#include <QCoreApplication>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlScheme>
+
+namespace app {
+namespace {
+
+void registerBrowserSchemes()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    // A frame's hand-off page (handoff/).
+    QWebEngineUrlScheme handOff(channel::HandOffScheme);
+    handOff.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    QWebEngineUrlScheme::registerScheme(handOff);
+
+    // Pages' scripts ask it for dialogs (legacy/): from any origin, from
+    // secure pages too, whatever their content security policy.
+    QWebEngineUrlScheme dialogs(channel::DialogScheme);
+    dialogs.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    dialogs.setFlags(QWebEngineUrlScheme::CorsEnabled | QWebEngineUrlScheme::SecureScheme
+                     | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+    QWebEngineUrlScheme::registerScheme(dialogs);
+}
+
+// A page's dialog is a shell window that loads nothing by itself.
+legacy::DialogWindow makeDialogWindow(QWidget *owner, Qt::WindowFlags flags)
+{
+    auto *form = new TMainForm(owner, TMainForm::StartPage::None, flags);
+    return {form, form->WebBrowserMain, form->StatusBarMain};
+}
+
+} // namespace
+
+void prepareEngine()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    registerBrowserSchemes();
+    chooseSceneGraph();
+}
+
+Program::Program(QObject *parent) : QObject(parent)
+{
+    m_profile = new engine::BrowserProfile(this);
+    QWebEngineProfile &profile = *m_profile->profile();
+    m_dialogs = new legacy::DialogRegistry(profile, &makeDialogWindow, this);
+    m_profile->admitRequests(channel::DialogScheme,
+                             [dialogs = m_dialogs](BrowserControl &control, const QUrl &url,
+                                                   QWebEngineUrlRequestInfo::ResourceType type) {
+                                 return dialogs->admit(control, url, type);
+                             });
+    legacy::attachLegacyPages(profile);
+    // Downloads outlive the pop-ups they come from.
+    m_downloads = new DownloadManager(&profile, this);
+}
+
+Program::~Program()
+{
+    delete m_downloads;
+    delete m_dialogs;
+    delete m_profile;
+}
+
+} // namespace app

@@ -1,0 +1,302 @@
+#include "engine/BrowserControl.h"
+
+#include "engine/BrowserProfile.h"
+#include "engine/EngineRules.h"
+#include "engine/PageReports.h"
+#include "handoff/FrameHandOff.h"
+#include "handoff/HandOffScheme.h"
+#include "channel/Tokens.h"
+#include "platform/Error.h"
+#include "platform/MessageBoxes.h"
+
+#include <QTimer>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInterceptor>
+
+namespace {
+
+platform::Error cannotOpen(const QString &address)
+{
+    return platform::Error(QStringLiteral("The address \"%1\" cannot be opened").arg(address));
+}
+
+bool isNetworkAddress(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+} // namespace
+
+// Translates the engine's callbacks into calls of the window's handlers; it
+// decides nothing itself.
+class BrowserPage : public QWebEnginePage
+{
+public:
+    BrowserPage(BrowserControl &control, BrowserEvents &events)
+        : QWebEnginePage(control.m_profile.profile(), &control), m_control(control), m_events(events)
+    {
+        for (const QWebEngineScript &script : control.m_profile.pageScripts())
+            scripts().insert(script);
+        m_interceptor = new FrameRequestInterceptor(*this);
+        setUrlRequestInterceptor(m_interceptor);
+        connect(this, &QWebEnginePage::windowCloseRequested, this, [this] {
+            platform::guarded([this] { m_events.WebBrowserMainCloseQuery(); });
+        });
+    }
+
+    void forgetFrames() { m_frameNavigations.clear(); }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        // A page the engine opened for a new window gets its engine side only
+        // after creation, without the interceptor: give it again.
+        setUrlRequestInterceptor(m_interceptor);
+        if (isMainFrame) {
+            NavigationRequest request;
+            request.url = url;
+            request.type = type;
+            bool cancel = false;
+            platform::guarded([&] { m_events.WebBrowserMainBeforeNavigate2(m_control, request, cancel); });
+            return !cancel;
+        }
+        if (!handoff::frameHandOffTicket(url).isEmpty())
+            return true; // the shell's own page, in place of a frame's login navigation
+        const QString ticket = frameNavigation(url, type);
+        if (ticket.isEmpty()) {
+            if (isNetworkAddress(url))
+                m_frameNavigations.announce(url);
+            return true;
+        }
+        if (!isNetworkAddress(url))
+            return false; // nothing to send it anywhere: cancelled, the frame stays as it is
+        // Cancelled as far as the page is concerned: its request is sent to
+        // the frame's hand-off page instead (see interceptFrameRequest).
+        m_frameNavigations.divert(url, ticket);
+        return true;
+    }
+
+    QWebEnginePage *createWindow(WebWindowType) override
+    {
+        BrowserControl *browser = nullptr;
+        platform::guarded([&] { browser = m_events.WebBrowserMainNewWindow2(); });
+        return browser ? browser->page() : nullptr;
+    }
+
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
+                                  const QString &) override
+    {
+        // Pages' console output is not the shell's business: only our reports count.
+        const std::optional<engine::PageReport> report =
+            engine::readPageReport(message, m_control.m_profile.reportPrefix());
+        if (!report)
+            return;
+        switch (report->kind) {
+        case engine::PageReport::Kind::Ready:
+            if (report->value == QLatin1String("loading")) {
+                // A new top document: the frames of the last one are gone,
+                // and the page may show dialogs again.
+                forgetFrames();
+                m_control.m_framePosts.clear();
+                if (m_control.m_boxes)
+                    m_control.m_boxes->pageChanged();
+                m_control.setReadyState(ReadyStateLoaded);
+            } else if (report->value == QLatin1String("interactive")) {
+                m_control.setReadyState(ReadyStateInteractive);
+            } else if (report->value == QLatin1String("complete")) {
+                m_control.setReadyState(ReadyStateComplete);
+            }
+            break;
+        case engine::PageReport::Kind::LoginFrame:
+            m_control.m_framePosts.frameReady(report->value);
+            break;
+        case engine::PageReport::Kind::Close:
+            platform::guarded([this] { m_events.WebBrowserMainCloseQuery(); });
+            break;
+        }
+    }
+
+    void javaScriptAlert(const QUrl &, const QString &message) override
+    {
+        if (m_control.m_boxes)
+            m_control.m_boxes->alert(m_control.dialogCaption(), message);
+    }
+
+    bool javaScriptConfirm(const QUrl &, const QString &message) override
+    {
+        return m_control.m_boxes && m_control.m_boxes->confirm(m_control.dialogCaption(), message);
+    }
+
+    bool javaScriptPrompt(const QUrl &, const QString &message, const QString &defaultValue,
+                          QString *result) override
+    {
+        return m_control.m_boxes && m_control.m_boxes->prompt(m_control.dialogCaption(), message, defaultValue, result);
+    }
+
+private:
+    // Sees every request before it is sent (a redirect's next request only
+    // once the engine has sent it): a frame's diverted login navigation goes
+    // to its hand-off page.
+    class FrameRequestInterceptor : public QWebEngineUrlRequestInterceptor
+    {
+    public:
+        explicit FrameRequestInterceptor(BrowserPage &page) : QWebEngineUrlRequestInterceptor(&page), m_page(page) {}
+        void interceptRequest(QWebEngineUrlRequestInfo &info) override
+        {
+            if (!m_page.m_control.m_profile.admits(m_page.m_control, info)) {
+                info.block(true);
+                return;
+            }
+            if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
+                m_page.interceptFrameRequest(info);
+        }
+
+    private:
+        BrowserPage &m_page;
+    };
+
+    void interceptFrameRequest(QWebEngineUrlRequestInfo &info)
+    {
+        const QUrl url = info.requestUrl();
+        if (!isNetworkAddress(url))
+            return;
+        const handoff::FrameNavigationLedger::Entry entry = m_frameNavigations.take(url);
+        QString ticket = entry.ticket;
+        if (entry.kind == handoff::FrameNavigationLedger::Kind::Unannounced)
+            ticket = frameNavigation(url, NavigationTypeOther); // one the engine did not announce
+        if (ticket.isEmpty())
+            return;
+        m_control.m_profile.handOffScheme().issue(ticket);
+        info.redirect(handoff::frameHandOffAddress(ticket));
+    }
+
+    // Raises the before-navigate event for a frame; the ticket that now
+    // stands for the frame if the window cancelled the navigation, else empty.
+    QString frameNavigation(const QUrl &url, NavigationType type)
+    {
+        NavigationRequest request;
+        request.url = url;
+        request.type = type;
+        request.target.isTopLevel = false;
+        request.target.frameTicket = channel::makeToken();
+        bool cancel = false;
+        platform::guarded([&] { m_events.WebBrowserMainBeforeNavigate2(m_control, request, cancel); });
+        return cancel ? request.target.frameTicket : QString();
+    }
+
+    BrowserControl &m_control;
+    BrowserEvents &m_events;
+    FrameRequestInterceptor *m_interceptor = nullptr;
+    handoff::FrameNavigationLedger m_frameNavigations;
+};
+
+BrowserControl::BrowserControl(BrowserEvents &events, QWidget *parent)
+    : QWebEngineView(parent), m_events(events), m_profile(engine::BrowserProfile::shared())
+{
+    m_clock.start();
+    setPage(new BrowserPage(*this, events));
+    m_framePosts.setPage(page());
+    connect(this, &QWebEngineView::urlChanged, this, [this](const QUrl &address) {
+        if (engine::isPageAddress(address))
+            m_pageAddress = address;
+    });
+    setFocusPolicy(Qt::ClickFocus); // not in the window's tab order
+    // The engine starts a page's next process after a renderer loss without
+    // the profile's scripts: the page gets them as its own, before the
+    // recovery below reloads it.
+    connect(page(), &QWebEnginePage::renderProcessTerminated, this, [this] {
+        QWebEngineScriptCollection &own = page()->scripts();
+        for (const QWebEngineScript &script : m_profile.profile()->scripts()->toList()) {
+            if (own.find(script.name()).isEmpty())
+                own.insert(script);
+        }
+    });
+    connect(page(), &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (status != QWebEnginePage::NormalTerminationStatus)
+                    recoverFromRendererLoss();
+            });
+    connect(this, &QWebEngineView::loadStarted, this, [this] {
+        m_progress = 0;
+        m_readyState = ReadyStateLoading;
+        platform::guarded([this] { m_events.WebBrowserMainDownloadBegin(); });
+        reportProgress();
+    });
+    connect(this, &QWebEngineView::loadProgress, this, [this](int progress) {
+        m_progress = progress;
+        reportProgress();
+    });
+    connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
+        m_readyState = ReadyStateComplete;
+        platform::guarded([this] { m_events.WebBrowserMainDownloadComplete(); });
+        reportProgress();
+    });
+}
+
+void BrowserControl::createEngineView()
+{
+    if (!focusProxy())
+        page()->runJavaScript(QString(), QWebEngineScript::ApplicationWorld); // starts the page, loads nothing
+}
+
+void BrowserControl::Navigate(const QString &address)
+{
+    const QUrl url = QUrl::fromUserInput(address);
+    if (address.trimmed().isEmpty() || !url.isValid())
+        throw cannotOpen(address);
+    load(url);
+}
+
+void BrowserControl::Navigate2(const QString &address, const BrowserTarget &target,
+                               const QByteArray &postData, const QString &headers)
+{
+    const QUrl url(address);
+    if (!url.isValid())
+        throw cannotOpen(address);
+    if (target.isTopLevel) {
+        QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
+        request.setPostData(postData);
+        for (const auto &[name, value] : engine::headerFields(headers))
+            request.setHeader(name, value);
+        load(request);
+        return;
+    }
+    // A frame cannot be loaded with a request of our own: the top document
+    // posts the same fields into it through a form.
+    m_framePosts.post(target.frameTicket, url.toString(QUrl::FullyEncoded), engine::formFields(postData));
+}
+
+void BrowserControl::AbandonNavigate2(const BrowserTarget &target)
+{
+    if (!target.isTopLevel)
+        m_framePosts.abandon(target.frameTicket);
+}
+
+void BrowserControl::recoverFromRendererLoss()
+{
+    // The page the user was on; not the shell's own page about the loss,
+    // nor the blank one between a loss and the reload.
+    const QUrl address = engine::isPageAddress(url()) ? url() : m_pageAddress;
+    if (engine::recoverRenderer(m_rendererLosses, m_clock.elapsed()) == engine::RendererRecovery::GiveUp) {
+        setHtml(engine::rendererLostPage(address));
+        return;
+    }
+    // Never left blank: the page comes back after a pause.
+    QTimer::singleShot(engine::RendererRestartDelayMs, this, [this, address] { load(address); });
+}
+
+void BrowserControl::setReadyState(int state)
+{
+    if (m_readyState == state)
+        return;
+    m_readyState = state;
+    reportProgress();
+}
+
+void BrowserControl::reportProgress()
+{
+    platform::guarded([this] { m_events.WebBrowserMainProgressChange(m_progress, 100); });
+}

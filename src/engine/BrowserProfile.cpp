@@ -1,0 +1,87 @@
+#include "engine/BrowserProfile.h"
+
+#include "channel/PageProtocol.h"
+#include "channel/PageSource.h"
+#include "engine/EngineRules.h"
+#include "engine/PageReports.h"
+#include "handoff/FrameHandOff.h"
+#include "handoff/HandOffScheme.h"
+
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+namespace engine {
+namespace {
+
+BrowserProfile *sharedProfile = nullptr;
+
+QWebEngineScript makeScript(const QString &name, const QString &source, QWebEngineScript::ScriptWorldId world,
+                            bool subFrames)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(world);
+    script.setRunsOnSubFrames(subFrames);
+    return script;
+}
+
+} // namespace
+
+BrowserProfile::BrowserProfile(QObject *parent)
+    : QObject(parent), m_reportPrefix(makeReportPrefix()), m_scriptProtocol(channel::pageProtocol(m_reportPrefix))
+{
+    Q_ASSERT(!sharedProfile);
+    sharedProfile = this;
+    m_profile = new QWebEngineProfile(QStringLiteral("appshell"), this);
+    m_profile->setHttpUserAgent(UserAgent);
+    QWebEngineSettings *settings = m_profile->settings();
+    settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+
+    m_handOffScheme = new handoff::HandOffScheme(channel::pageProtocol(), this);
+    m_profile->installUrlSchemeHandler(channel::HandOffScheme, m_handOffScheme);
+
+    m_pageScripts = {
+        makeScript(QStringLiteral("appshell-reports"),
+                   channel::pageScript(QStringLiteral("engine/js/reports.js"), m_scriptProtocol),
+                   QWebEngineScript::ApplicationWorld, false),
+        makeScript(QStringLiteral("appshell-handoff"), handoff::topDocumentScriptSource(m_scriptProtocol),
+                   QWebEngineScript::ApplicationWorld, true),
+        makeScript(QStringLiteral("appshell-close"),
+                   channel::pageScript(QStringLiteral("engine/js/close.js"), m_scriptProtocol),
+                   QWebEngineScript::MainWorld, false),
+    };
+}
+
+BrowserProfile::~BrowserProfile()
+{
+    // The profile's pages must go before it; whoever owns them ends them first.
+    if (sharedProfile == this)
+        sharedProfile = nullptr;
+}
+
+BrowserProfile &BrowserProfile::shared()
+{
+    if (!sharedProfile)
+        qFatal("no browser profile: the program object (app::Program) must exist before any browser control");
+    return *sharedProfile;
+}
+
+void BrowserProfile::admitRequests(const QByteArray &scheme, RequestAdmission admission)
+{
+    m_admissions.insert(scheme, std::move(admission));
+}
+
+bool BrowserProfile::admits(BrowserControl &control, const QWebEngineUrlRequestInfo &info) const
+{
+    const auto admission = m_admissions.constFind(info.requestUrl().scheme().toLatin1());
+    if (admission == m_admissions.constEnd())
+        return true;
+    return (*admission)(control, info.requestUrl(), info.resourceType());
+}
+
+} // namespace engine

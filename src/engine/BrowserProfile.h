@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QWebEngineScript>
+#include <QWebEngineUrlRequestInfo>
+#include <functional>
+
+class BrowserControl;
+class QWebEngineProfile;
+
+namespace handoff {
+class HandOffScheme;
+}
+
+namespace engine {
+
+// The one profile of the program: its user agent, its storage, the shell's
+// own scripts and schemes. Owned by the program object (app/Program); every
+// browser control of the program shares it.
+class BrowserProfile : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BrowserProfile(QObject *parent = nullptr);
+    ~BrowserProfile() override;
+
+    // The program's, while it lives.
+    static BrowserProfile &shared();
+
+    QWebEngineProfile *profile() const { return m_profile; }
+
+    // The secret that starts every report of the shell's scripts, and the
+    // constants those scripts get (channel/PageProtocol.h).
+    QString reportPrefix() const { return m_reportPrefix; }
+    QJsonObject scriptProtocol() const { return m_scriptProtocol; }
+
+    // The scripts every page gets as its own (each page's world of the
+    // shell's, and the page's close call).
+    QList<QWebEngineScript> pageScripts() const { return m_pageScripts; }
+
+    handoff::HandOffScheme &handOffScheme() const { return *m_handOffScheme; }
+
+    // Requests of a scheme of the shell's own pass `admission` first, with
+    // the control whose page makes them; refused ones are blocked.
+    using RequestAdmission =
+        std::function<bool(BrowserControl &, const QUrl &, QWebEngineUrlRequestInfo::ResourceType)>;
+    void admitRequests(const QByteArray &scheme, RequestAdmission admission);
+    // Whether a request of `control`'s page may go on.
+    bool admits(BrowserControl &control, const QWebEngineUrlRequestInfo &info) const;
+
+private:
+    QWebEngineProfile *m_profile = nullptr;
+    QString m_reportPrefix;
+    QJsonObject m_scriptProtocol;
+    QList<QWebEngineScript> m_pageScripts;
+    handoff::HandOffScheme *m_handOffScheme = nullptr;
+    QHash<QByteArray, RequestAdmission> m_admissions;
+};
+
+} // namespace engine

@@ -1,0 +1,59 @@
+#include "engine/EngineRules.h"
+
+#include "channel/PageSource.h"
+
+namespace engine {
+
+QList<QPair<QByteArray, QByteArray>> headerFields(const QString &headers)
+{
+    QList<QPair<QByteArray, QByteArray>> fields;
+    QString normalised = headers;
+    normalised.replace(QLatin1Char('\r'), QLatin1Char('\n')).replace(QChar(u'\0'), QLatin1Char('\n'));
+    for (const QString &line : normalised.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        fields.append({line.left(colon).trimmed().toLatin1(), line.mid(colon + 1).trimmed().toLatin1()});
+    }
+    return fields;
+}
+
+QList<QPair<QString, QString>> formFields(const QByteArray &body)
+{
+    const auto decode = [](QByteArray part) {
+        part.replace('+', ' ');
+        return QString::fromLatin1(QByteArray::fromPercentEncoding(part));
+    };
+    QList<QPair<QString, QString>> fields;
+    for (const QByteArray &pair : body.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const qsizetype equals = pair.indexOf('=');
+        if (equals < 0)
+            fields.append({decode(pair), QString()});
+        else
+            fields.append({decode(pair.left(equals)), decode(pair.mid(equals + 1))});
+    }
+    return fields;
+}
+
+bool isPageAddress(const QUrl &address)
+{
+    return address.isValid() && !address.isEmpty() && address.scheme() != QLatin1String("about")
+        && address.scheme() != QLatin1String("data");
+}
+
+RendererRecovery recoverRenderer(QList<qint64> &lossTimesMs, qint64 nowMs)
+{
+    lossTimesMs.removeIf([nowMs](qint64 at) { return nowMs - at >= RendererLossWindowMs; });
+    lossTimesMs.append(nowMs);
+    return lossTimesMs.size() <= MaxRendererRestarts ? RendererRecovery::Reload : RendererRecovery::GiveUp;
+}
+
+QString rendererLostPage(const QUrl &address)
+{
+    return channel::pageFile(QStringLiteral("engine/pages/renderer-lost.html"))
+        .arg(address.toString(QUrl::FullyEncoded).toHtmlEscaped());
+}
+
+} // namespace engine

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+// The decisions of the browser control adapter, free of the engine.
+namespace engine {
+
+// The user agent every request and page of the shell carries.
+inline const QString UserAgent =
+    QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.2; SV1; .NET CLR 1.1.4322)");
+
+// "Name: value" lines of a header text; line ends of any kind (CR, LF, NUL)
+// separate lines, empty lines and lines without a name are skipped.
+QList<QPair<QByteArray, QByteArray>> headerFields(const QString &headers);
+
+// The name=value pairs of a form body, decoded ('+' is a blank, %XX a byte,
+// bytes read as Latin-1), for re-posting them through a form.
+QList<QPair<QString, QString>> formFields(const QByteArray &body);
+
+// A page whose renderer died is loaded again after a pause, as long as it has
+// not died too often lately; then the window shows what happened instead.
+inline constexpr int RendererRestartDelayMs = 1000;
+inline constexpr int MaxRendererRestarts = 3;
+inline constexpr qint64 RendererLossWindowMs = 60000;
+
+enum class RendererRecovery { Reload, GiveUp };
+
+// `lossTimesMs` holds the times of recent losses; the new one is added and
+// the ones older than the window are dropped.
+RendererRecovery recoverRenderer(QList<qint64> &lossTimesMs, qint64 nowMs);
+
+// The page shown once the shell gives up: what happened, and a way to try again.
+QString rendererLostPage(const QUrl &address);
+
+// Whether an address is one to load again after a renderer loss: the page
+// the user was on, not the shell's own page about the loss (nor a blank one).
+bool isPageAddress(const QUrl &address);
+
+} // namespace engine

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QUrl>
+#include <QWebEngineUrlRequestInfo>
+#include <functional>
+
+class BrowserControl;
+class QMainWindow;
+class QWebEngineProfile;
+
+// The shell's side of showModalDialog and showModelessDialog: every dialog
+// is a window of the shell's own class, owned by the window of the page that
+// opened it. A modal dialog's caller waits in its request to the dialog
+// scheme; the request is answered with the dialog's returnValue once the
+// dialog is closed. The shell's event loop runs on meanwhile, as ever.
+namespace legacy {
+
+class PageDialog;
+
+// How long a closing dialog's page has to give its returnValue; a page that
+// does not answer by then (hung, or its process gone) returns undefined.
+inline constexpr int ReturnValueWaitMs = 5000;
+
+// A shell window to show a dialog's page in, loading nothing yet: its
+// browser control and its status bar.
+struct DialogWindow
+{
+    QMainWindow *window = nullptr;
+    BrowserControl *browser = nullptr;
+    QWidget *statusBar = nullptr;
+};
+// Makes one, owned by `owner`, with the given window flags.
+using DialogWindowFactory = std::function<DialogWindow(QWidget *owner, Qt::WindowFlags flags)>;
+
+// Every dialog the program's pages opened, and the requests for them in
+// flight. Owned by the program object; answers the dialog scheme of `profile`.
+class DialogRegistry : public QObject
+{
+public:
+    DialogRegistry(QWebEngineProfile &profile, DialogWindowFactory makeWindow, QObject *parent = nullptr);
+    ~DialogRegistry() override;
+
+    // Every request of the dialog scheme passes the asking page's request
+    // interceptor first: only a script's request (XMLHttpRequest) goes on, and
+    // the registry notes which page made it.
+    bool admit(BrowserControl &control, const QUrl &url, QWebEngineUrlRequestInfo::ResourceType type);
+
+    // The control whose page made the admitted request `url`, once; none for
+    // a request no interceptor admitted, or whose page is gone.
+    BrowserControl *takeCaller(const QUrl &url);
+
+    QHash<QString, QPointer<PageDialog>> &dialogs() { return m_dialogs; }
+    DialogWindow makeWindow(QWidget *owner, Qt::WindowFlags flags) const { return m_makeWindow(owner, flags); }
+
+private:
+    DialogWindowFactory m_makeWindow;
+    QHash<QString, QPointer<PageDialog>> m_dialogs;
+    QList<QPair<QString, QPointer<BrowserControl>>> m_admitted;
+};
+
+} // namespace legacy

@@ -1,0 +1,62 @@
+// The calls that pages written for the old browser control make, over what
+// the engine has. Runs in every frame's own world before the page's scripts;
+// whatever the engine already provides is left as it is, and nothing here
+// acts until a page calls it.
+//
+// The sections of this folder are joined in name order into the body of one
+// function, which is called with the shell's constants (`protocol`).
+"use strict";
+
+const maxTransferBytes = protocol.maxTransferBytes;
+
+// Originals, taken before any page script can replace them.
+const apply = Reflect.apply;
+const defineProperty = Object.defineProperty;
+const getOwnPropertyDescriptor = Object.getOwnPropertyDescriptor;
+const NativeXHR = window.XMLHttpRequest;
+const xhrProto = NativeXHR.prototype;
+const getterOf = (proto, name) => getOwnPropertyDescriptor(proto, name).get;
+const xhrOpen = xhrProto.open;
+const xhrSend = xhrProto.send;
+const xhrStatus = getterOf(xhrProto, "status");
+const xhrResponseText = getterOf(xhrProto, "responseText");
+const xhrResponseXML = getterOf(xhrProto, "responseXML");
+const xhrReadyState = getterOf(xhrProto, "readyState");
+const jsonParse = JSON.parse;
+const jsonStringify = JSON.stringify;
+const encode = encodeURIComponent;
+const charCodeAt = String.prototype.charCodeAt;
+const NativeURL = URL;
+const cryptoObject = window.crypto;
+const getRandomValues = Crypto.prototype.getRandomValues;
+const NativeDOMParser = DOMParser;
+const parseFromString = DOMParser.prototype.parseFromString;
+const serializeToString = XMLSerializer.prototype.serializeToString;
+const NativeXMLSerializer = XMLSerializer;
+const XHTML = "http://www.w3.org/1999/xhtml";
+
+const define = (target, name, value) =>
+  defineProperty(target, name, { value, writable: true, configurable: true, enumerable: false });
+const accessor = (target, name, get, set) =>
+  defineProperty(target, name, { get, set, configurable: true, enumerable: false });
+const absent = (target, name) => !(name in target);
+// Each part is set up on its own: one that cannot be leaves the others.
+const part = (setUp) => { try { setUp(); } catch (e) { /* left out */ } };
+
+// A value given to an own property of the object instead of a legacy
+// accessor: an expando, as on an element that never had the property.
+const expando = (object, name, value) =>
+  defineProperty(object, name, { value, writable: true, configurable: true, enumerable: true });
+
+const automationError = () => {
+  const error = new Error("Automation server can't create object");
+  error.number = -2146827859;
+  error.description = error.message;
+  return error;
+};
+
+const toBoolean = (value, otherwise) => {
+  if (value === undefined) return otherwise;
+  if (typeof value === "string") return !/^\s*(false|0|no|)\s*$/i.test(value);
+  return !!value;
+};

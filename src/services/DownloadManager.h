@@ -1,0 +1,99 @@
+#pragma once
+
+#include "services/PageServiceRules.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+class QWebEngineDownloadRequest;
+class QWebEngineProfile;
+
+// One download as the user sees it: name, progress, what happened, and what
+// can be done with it.
+class DownloadRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    DownloadRow(const QString &targetPath, QWidget *parent);
+
+    QString targetPath() const { return m_targetPath; }
+    QString statusText() const;
+    services::DownloadPhase phase() const { return m_progress.phase; }
+    void setProgress(const services::DownloadProgress &progress);
+
+    QPushButton *openFileButton = nullptr;
+    QPushButton *openFolderButton = nullptr;
+    QPushButton *cancelButton = nullptr;
+
+private:
+    QString m_targetPath;
+    services::DownloadProgress m_progress;
+    QLabel *m_name = nullptr;
+    QLabel *m_status = nullptr;
+    QProgressBar *m_bar = nullptr;
+};
+
+// Every download of the program. Lives as long as the main window, so a
+// download started from a pop-up goes on, and stays in view, after the
+// pop-up closed. Nothing is saved before the user chose where; the engine
+// writes into "<name>.download" and renames it only once complete, so a
+// failed or cancelled download never leaves a partial file under the name
+// the user chose.
+class DownloadManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Asks where to save: the suggested path in, the chosen path out, empty
+    // when the user cancelled.
+    using SavePathChooser = std::function<QString(QWidget *parent, const QString &suggestedPath)>;
+
+    DownloadManager(QWebEngineProfile *profile, QObject *owner);
+    ~DownloadManager() override;
+
+    // The manager of the running program, if any.
+    static DownloadManager *current();
+
+    // The folder the save dialog starts in; the user's download folder
+    // unless set.
+    void setDownloadFolder(const QString &folder) { m_folder = folder; }
+    QString downloadFolder() const;
+
+    // Replaces the save dialog (tests).
+    void setSavePathChooser(SavePathChooser chooser) { m_chooser = std::move(chooser); }
+
+    QWidget *downloadWindow() const { return m_window; }
+    QList<DownloadRow *> rows() const;
+
+    // Qt's save dialog, starting on `suggestedPath`.
+    static QString askSavePath(QWidget *parent, const QString &suggestedPath);
+
+private:
+    struct Download
+    {
+        QPointer<QWebEngineDownloadRequest> request;
+        QPointer<DownloadRow> row;
+        QString directory;
+        QString fileName;
+    };
+
+    void onDownloadRequested(QWebEngineDownloadRequest *request);
+    void follow(quint32 id, QWebEngineDownloadRequest *request);
+    void update(quint32 id);
+    void showWindow();
+
+    QWebEngineProfile *m_profile = nullptr;
+    QString m_folder;
+    SavePathChooser m_chooser;
+    QPointer<QWidget> m_window;
+    QVBoxLayout *m_list = nullptr;
+    QHash<quint32, Download> m_downloads;
+};

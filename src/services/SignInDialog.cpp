@@ -1,0 +1,74 @@
+#include "services/SignInDialog.h"
+
+#include "services/PageServiceRules.h"
+
+#include <QAuthenticator>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SignInDialog::SignInDialog(const QString &prompt, QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(services::SignInTitle);
+    auto *layout = new QVBoxLayout(this);
+    auto *text = new QLabel(prompt, this);
+    text->setTextFormat(Qt::PlainText); // the realm is the server's text
+    text->setWordWrap(true);
+    layout->addWidget(text);
+
+    auto *form = new QFormLayout;
+    userNameEdit = new QLineEdit(this);
+    passwordEdit = new QLineEdit(this);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    form->addRow(services::UserNameLabel, userNameEdit);
+    form->addRow(services::PasswordLabel, passwordEdit);
+    layout->addLayout(form);
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *signIn = buttons->addButton(services::SignInButtonText, QDialogButtonBox::AcceptRole);
+    buttons->addButton(services::CancelText, QDialogButtonBox::RejectRole);
+    signIn->setDefault(true); // Enter signs in; Escape cancels (QDialog)
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    setTabOrder(userNameEdit, passwordEdit);
+    userNameEdit->setFocus();
+}
+
+SignInDialog::~SignInDialog()
+{
+    // Nothing typed outlives the dialog in its widgets.
+    userNameEdit->clear();
+    passwordEdit->clear();
+}
+
+QString SignInDialog::userName() const
+{
+    return userNameEdit->text();
+}
+
+QString SignInDialog::password() const
+{
+    return passwordEdit->text();
+}
+
+void SignInDialog::ask(QWidget *parent, const QString &host, bool proxy, QAuthenticator *authenticator)
+{
+    // The engine waits for the answer while the dialog is open; the window it
+    // belongs to may close meanwhile, so the dialog is held by a guard.
+    QPointer<SignInDialog> dialog =
+        new SignInDialog(services::signInPrompt(host, authenticator->realm(), proxy), parent);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (dialog && accepted) {
+        authenticator->setUser(dialog->userName());
+        authenticator->setPassword(dialog->password());
+    } else {
+        *authenticator = QAuthenticator(); // a null authenticator cancels the request
+    }
+    delete dialog;
+}

@@ -1,0 +1,306 @@
+#include "services/PageServiceRules.h"
+#include "DialogDriver.h"
+#include "ShellTestBed.h"
+#include "services/DownloadManager.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+// Receives the addresses handed to the desktop.
+class OpenCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+class TestDownloads : public QObject, public ShellTestBed
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void bytesArriveInTheFileTheUserChose_data();
+    void bytesArriveInTheFileTheUserChose();
+    void finishedDownloadOpensFileAndFolder();
+    void cancellingTheDialogSavesNothing();
+    void failedDownloadLeavesNoPartialFile();
+    void cancelledDownloadLeavesNoPartialFile();
+    void saveDialogOffersTheNameInTheDownloadFolder();
+
+private:
+    static QByteArray payload(int size)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = char((i * 7 + i / 251) & 0xFF); // every byte value, zeros included
+        return bytes;
+    }
+
+    void serveFile(const QByteArray &path, const QByteArray &bytes, const QByteArray &disposition,
+                   int bodyDelayMs = 0, bool drop = false)
+    {
+        HttpCaptureServer::Response response;
+        response.contentType = "application/octet-stream";
+        response.body = bytes;
+        response.headers.append({"Content-Disposition", disposition});
+        response.bodyDelayMs = bodyDelayMs;
+        response.dropAfterFirstHalf = drop;
+        server->setPage(path, response);
+    }
+
+    // Stands in for the save dialog: records what it was offered, answers `answer`.
+    void chooseWith(const QString &answer)
+    {
+        offered.clear();
+        offeredParents.clear();
+        DownloadManager::current()->setSavePathChooser([this, answer](QWidget *parent, const QString &suggested) {
+            offered.append(suggested);
+            offeredParents.append(parent);
+            return answer;
+        });
+    }
+
+    DownloadRow *waitForRow(services::DownloadPhase phase, int timeoutMs = 30000)
+    {
+        DownloadRow *found = nullptr;
+        waitUntil([&] {
+            const auto rows = DownloadManager::current()->rows();
+            found = rows.isEmpty() || rows.first()->phase() != phase ? nullptr : rows.first();
+            return found != nullptr;
+        }, timeoutMs);
+        return found;
+    }
+
+    QStringList filesIn(const QString &folder) const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+
+    QTemporaryDir home;
+    QString downloads; // the user's download folder
+    QString chosenFolder;
+    QStringList offered;
+    QList<QPointer<QWidget>> offeredParents;
+};
+
+void TestDownloads::init()
+{
+    setUpShell();
+    QVERIFY(home.isValid());
+    downloads = home.filePath("下载");
+    chosenFolder = home.filePath("chosen " + QString::number(QRandomGenerator::global()->generate()));
+    QVERIFY(QDir().mkpath(chosenFolder));
+    server->setPage("/start", "<html><head><title>/start</title></head><body>"
+                              "<a id='f' href='/file'>export</a></body></html>");
+}
+
+void TestDownloads::cleanup()
+{
+    tearDownShell();
+    // The manager is the program's: each test starts without the last one's rows.
+    QVERIFY(DownloadManager::current());
+    delete DownloadManager::current()->downloadWindow();
+}
+
+void TestDownloads::bytesArriveInTheFileTheUserChose_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::newRow("the page") << "page";
+    QTest::newRow("a frame") << "frame";
+    QTest::newRow("a pop-up that closes while it runs") << "popup";
+}
+
+void TestDownloads::bytesArriveInTheFileTheUserChose()
+{
+    QFETCH(QString, from);
+    const QByteArray bytes = payload(300000);
+    // The second half waits until the running download has been looked at.
+    serveFile("/file", bytes, "attachment; filename=\"report 1.bin\"", HttpCaptureServer::HeldUntilReleased);
+    server->setPage("/frames", "<html><head><title>/frames</title></head><body>"
+                               "<iframe src='/start'></iframe></body></html>");
+    server->setPage("/popup", "<html><head><title>/popup</title></head><body>"
+                              "<a id='f' href='/file'>export</a></body></html>");
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    DownloadManager *manager = DownloadManager::current();
+    QVERIFY(manager);
+    manager->setDownloadFolder(downloads);
+    const QString chosen = QDir(chosenFolder).filePath("mine.bin");
+    chooseWith(chosen);
+
+    QPointer<TMainForm> popup;
+    if (from == "page") {
+        form->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
+    } else if (from == "frame") {
+        form->WebBrowserMain->load(QUrl(server->urlString("/frames")));
+        QVERIFY(waitForTitle(form->WebBrowserMain, "/frames"));
+        QVERIFY(waitUntil([&] {
+            return evaluate(form->WebBrowserMain, "!!document.querySelector('iframe').contentDocument.getElementById('f')").toBool();
+        }, 10000));
+        form->WebBrowserMain->page()->runJavaScript(
+            "document.querySelector('iframe').contentDocument.getElementById('f').click()");
+    } else {
+        form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
+        popup = waitForPopUp(form, "/popup");
+        QVERIFY(popup);
+        popup->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
+    }
+
+    DownloadRow *running = waitForRow(services::DownloadPhase::Running, 15000);
+    QVERIFY(running);
+    QCOMPARE(offered, QStringList{QDir(downloads).filePath("report 1.bin")});
+    QVERIFY(QFileInfo(downloads).isDir()); // made before the dialog opened
+    QCOMPARE(offeredParents.value(0), QPointer<QWidget>(popup ? static_cast<QWidget *>(popup) : form));
+    QVERIFY(manager->downloadWindow()->isVisible());
+    if (popup) {
+        // Pop-ups are destroyed when closed; the download is the program's.
+        delete popup;
+        QVERIFY(!popup);
+    }
+    QCOMPARE(running->phase(), services::DownloadPhase::Running);
+    server->releaseHeldBodies();
+
+    DownloadRow *row = waitForRow(services::DownloadPhase::Finished);
+    QVERIFY(row);
+    QCOMPARE(row->targetPath(), chosen);
+    QVERIFY2(row->statusText().startsWith("下载完成"), qPrintable(row->statusText()));
+    QFile file(chosen);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    QCOMPARE(filesIn(chosenFolder), QStringList{"mine.bin"}); // nothing beside it
+    QVERIFY(filesIn(downloads).isEmpty());                   // nothing where it was not asked to go
+    QCOMPARE(offered.size(), 1);
+    QCOMPARE(manager->rows().size(), 1);
+    QVERIFY(manager->downloadWindow()->isVisible());
+}
+
+void TestDownloads::finishedDownloadOpensFileAndFolder()
+{
+    serveFile("/file", "hello", "attachment; filename=a.txt");
+    openMain();
+    QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
+    const QString chosen = QDir(chosenFolder).filePath("a.txt");
+    chooseWith(chosen);
+    OpenCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    main->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
+    DownloadRow *row = waitForRow(services::DownloadPhase::Running, 15000);
+    QVERIFY(row || waitForRow(services::DownloadPhase::Finished));
+    row = waitForRow(services::DownloadPhase::Finished);
+    QVERIFY(row);
+    QVERIFY(row->openFileButton->isEnabled());
+    QVERIFY(row->cancelButton->isHidden());
+    row->openFileButton->click();
+    row->openFolderButton->click();
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(catcher.opened, (QList<QUrl>{QUrl::fromLocalFile(chosen), QUrl::fromLocalFile(chosenFolder)}));
+}
+
+void TestDownloads::cancellingTheDialogSavesNothing()
+{
+    serveFile("/file", payload(50000), "attachment; filename=report.bin");
+    openMain();
+    QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
+    DownloadManager::current()->setDownloadFolder(downloads);
+    chooseWith(QString());
+    main->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
+    QVERIFY(waitUntil([&] { return offered.size() == 1; }, 15000));
+    settle(1500);
+    QVERIFY(filesIn(downloads).isEmpty());
+    QVERIFY(filesIn(chosenFolder).isEmpty());
+    QVERIFY(DownloadManager::current()->rows().isEmpty());
+}
+
+void TestDownloads::failedDownloadLeavesNoPartialFile()
+{
+    // The connection breaks halfway, every time the engine tries again.
+    serveFile("/file", payload(200000), "attachment; filename=report.bin", 300, true);
+    openMain();
+    QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
+    const QString chosen = QDir(chosenFolder).filePath("report.bin");
+    {
+        QFile existing(chosen); // the user agreed to replace it
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("earlier report");
+    }
+    chooseWith(chosen);
+    main->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
+    DownloadRow *row = waitForRow(services::DownloadPhase::Failed, 60000);
+    QVERIFY(row);
+    QVERIFY2(row->statusText().startsWith("下载失败："), qPrintable(row->statusText()));
+    QVERIFY(!row->openFileButton->isEnabled());
+    QCOMPARE(offered.size(), 1); // the engine's retries did not ask again
+    QVERIFY(server->requestsFor("/file").size() > 1);
+    QTRY_COMPARE_WITH_TIMEOUT(filesIn(chosenFolder), QStringList{"report.bin"}, 5000);
+    QFile kept(chosen);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("earlier report"));
+}
+
+void TestDownloads::cancelledDownloadLeavesNoPartialFile()
+{
+    serveFile("/file", payload(200000), "attachment; filename=report.bin", 60000);
+    openMain();
+    QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
+    const QString chosen = QDir(chosenFolder).filePath("report.bin");
+    chooseWith(chosen);
+    main->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
+    DownloadRow *row = waitForRow(services::DownloadPhase::Running, 15000);
+    QVERIFY(row);
+    // Part of it is on disk under the engine's working name before the user cancels.
+    QVERIFY(waitUntil([&] { return !filesIn(chosenFolder).isEmpty(); }, 10000));
+    QVERIFY(!QFile::exists(chosen));
+    QVERIFY(row->cancelButton->isVisible());
+    row->cancelButton->click();
+    QVERIFY(waitForRow(services::DownloadPhase::Cancelled, 10000));
+    QCOMPARE(row->statusText(), "已取消");
+    QTRY_VERIFY_WITH_TIMEOUT(filesIn(chosenFolder).isEmpty(), 5000);
+}
+
+void TestDownloads::saveDialogOffersTheNameInTheDownloadFolder()
+{
+    const QByteArray bytes = payload(1000);
+    serveFile("/file", bytes, "attachment; filename=\"x.bin\"; filename*=UTF-8''%E5%8F%91%E7%A5%A8.bin");
+    openMain();
+    QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
+    DownloadManager::current()->setDownloadFolder(downloads);
+    const QString chosen = QDir(chosenFolder).filePath("elsewhere.bin");
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QString shownFolder, shownName;
+    QStringList filesWhileAsking{"not looked"};
+    DialogDriver<QFileDialog> driver([&](QFileDialog *dialog) {
+        mode = dialog->acceptMode();
+        shownFolder = QDir(dialog->directory()).canonicalPath();
+        auto *nameEdit = dialog->findChild<QLineEdit *>("fileNameEdit");
+        shownName = nameEdit ? nameEdit->text() : QString();
+        filesWhileAsking = filesIn(downloads);
+        dialog->setDirectory(chosenFolder);
+        if (nameEdit)
+            nameEdit->setText("elsewhere.bin");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    main->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
+    QVERIFY(driver.wait());
+    QCOMPARE(mode, QFileDialog::AcceptSave);
+    QCOMPARE(shownFolder, QDir(downloads).canonicalPath());
+    QCOMPARE(shownName, "发票.bin");
+    QVERIFY(filesWhileAsking.isEmpty()); // nothing saved while the user decides
+    QVERIFY(waitForRow(services::DownloadPhase::Finished));
+    QFile file(chosen);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    QVERIFY(filesIn(downloads).isEmpty());
+}
+
+APPSHELL_GUI_TEST_MAIN(TestDownloads)
+#include "tst_downloads.moc"
