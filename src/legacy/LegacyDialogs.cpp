@@ -374,8 +374,10 @@ DialogRegistry::DialogRegistry(QWebEngineProfile &profile, DialogWindowFactory m
 
 DialogRegistry::~DialogRegistry()
 {
-    // Dialogs still open are the windows' to end; none may reach back here.
-    for (const QPointer<PageDialog> &dialog : std::as_const(m_dialogs)) {
+    // A dialog still open as the program ends lets its caller go, and no
+    // page dialog is left pointing here.
+    const QList<QPointer<PageDialog>> open = m_dialogs.values(); // each removes itself
+    for (const QPointer<PageDialog> &dialog : open) {
         if (dialog)
             delete dialog.data();
     }

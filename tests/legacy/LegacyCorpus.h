@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-// The pages of tests/window/legacy, written as pages of the old browser
+// The pages of tests/legacy/pages, written as pages of the old browser
 // control's time were, served under /legacy/.
 inline QByteArray corpusPage(const QString &name)
 {

@@ -108,8 +108,10 @@ void TestDownloads::cleanup()
 {
     tearDownShell();
     // The manager is the program's: each test starts without the last one's rows.
-    QVERIFY(DownloadManager::current());
-    delete DownloadManager::current()->downloadWindow();
+    DownloadManager *manager = DownloadManager::current();
+    QVERIFY(manager);
+    delete manager->downloadWindow();
+    manager->setSavePathChooser(&DownloadManager::askSavePath);
 }
 
 void TestDownloads::bytesArriveInTheFileTheUserChose_data()
