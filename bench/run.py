@@ -4,6 +4,7 @@
 Expects a built tree (build/) and a display; bench/run.sh sees to both.
 """
 
+import argparse
 import glob
 import http.server
 import os
@@ -20,6 +21,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build")
 BIN = os.path.join(BUILD, "bin")
 RUNS = int(os.environ.get("BENCH_RUNS", "7"))
+# The first display number the bench's own virtual displays may take.
+FIRST_DISPLAY = int(os.environ.get("APPSHELL_DISPLAY", "150"))
 
 BEACON_PAGE = b"""<!DOCTYPE html><html><head><title>bench</title></head><body><h1>bench</h1>
 <script>addEventListener('load', () => fetch('/beacon?' + Date.now()));</script></body></html>"""
@@ -146,7 +149,7 @@ class Display:
     """A virtual display of its own, with or without a window manager."""
 
     def __init__(self):
-        number = 150
+        number = FIRST_DISPLAY
         while os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
             number += 1
         self.name = f":{number}"
@@ -300,14 +303,39 @@ def print_config_shapes(config):
                   f"| {micros / plain:>6.2f} | {peak:>13.1f} |")
 
 
+def parse_arguments(arguments):
+    parser = argparse.ArgumentParser(
+        prog="bench/run.sh",
+        description="Runs the shell and a bare web view side by side and prints medians and ratios: "
+                    "start-up time and memory in four conditions (with and without a window manager, "
+                    "returning and new user), the second start's hand-over, the login hand-off, pop-up "
+                    "memory, and the settings reads. bench/run.sh builds what it needs first and "
+                    "starts a virtual display when there is none.",
+        epilog="Environment: BENCH_RUNS, runs per condition (default 7); APPSHELL_DISPLAY, the first "
+               "display number the bench's virtual displays may take (default 150 here, 90 for the "
+               "display bench/run.sh starts; the first free number from there is taken). "
+               "On 2 cores the whole bench takes about half an hour, --startup most of it, and "
+               "--config seconds; each part prints how long it took.")
+    part = parser.add_mutually_exclusive_group()
+    part.add_argument("--startup", action="store_true",
+                      help="the start-up table alone (start to loaded, memory, per condition)")
+    part.add_argument("--config", action="store_true",
+                      help="the settings reads by shape of app.config alone (no display, no engine)")
+    return parser.parse_args(arguments)
+
+
 def main():
-    if "--config" in sys.argv[1:]:  # the settings reads alone: no display, no engine
+    options = parse_arguments(sys.argv[1:])
+    started = time.monotonic()
+    if options.config:  # the settings reads alone: no display, no engine
         print_config_shapes(run_config_bench())
+        print_elapsed(started)
         return 0
     beacon = Beacon()
     startup = startup_table(beacon)
-    if "--startup" in sys.argv[1:]:
+    if options.startup:
         print_startup_table(startup)
+        print_elapsed(started)
         return 0
     folder, shell_env = shell_folder(beacon.url)
 
@@ -367,7 +395,12 @@ def main():
     print()
     print_config_shapes(config)
     shutil.rmtree(folder, ignore_errors=True)
+    print_elapsed(started)
     return 0
+
+
+def print_elapsed(started):
+    print(f"bench time: {time.monotonic() - started:.0f} s")
 
 
 if __name__ == "__main__":

@@ -1,30 +1,77 @@
 # Shared by the scripts: installs what the build and the shell need, and
 # knows how to give the engine what it needs to run here.
 
-APPSHELL_PACKAGES=(
+# What building and showing the demo takes: the build, the shell's run-time
+# parts, a virtual display with a window manager, and screenshots.
+APPSHELL_DEMO_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev libgl-dev libxcb1-dev qt6-qpa-plugins libqt6webenginecore6-bin
-  xvfb xauth openbox x11-utils xdotool
-  python3 imagemagick dpkg-dev file fonts-wqy-microhei
-  g++-mingw-w64-x86-64-posix  # compiles src/ for Windows, syntax only (tests/windows_syntax)
-  qt6-translations-l10n poppler-utils openssl
-  nodejs  # the syntax check of the page scripts
+  xvfb xauth openbox x11-utils
+  python3 imagemagick fonts-wqy-microhei qt6-translations-l10n
 )
+
+# What the tests take on top of that, all installed before the first test runs.
+APPSHELL_TEST_PACKAGES=(
+  "${APPSHELL_DEMO_PACKAGES[@]}"
+  xdotool poppler-utils openssl
+  g++-mingw-w64-x86-64-posix        # compiles src/ for Windows, syntax only (tests/windows_syntax)
+  clang libclang-rt-14-dev          # the fuzz targets (tests/fuzz/run.sh)
+  dpkg-dev file lintian desktop-file-utils   # the package and its checks (tests/packaging)
+  nodejs                            # the syntax check of the page scripts
+)
+
+# How long apt waits for another package manager (an update, an unattended
+# upgrade) to let go of its lock before giving up, in seconds.
+APT_LOCK_WAIT="${APT_LOCK_WAIT:-900}"
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-install_packages() {
-  local missing=()
+apt_get() {
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o "DPkg::Lock::Timeout=$APT_LOCK_WAIT" "$@"
+}
+
+# apt-get waits for dpkg's lock when told to, but an update does not wait for
+# the lock of the package lists: that one is tried again while it is held.
+update_package_lists() {
+  local log deadline=$((SECONDS + APT_LOCK_WAIT)) status
+  log="$(mktemp)"
+  while :; do
+    status=0
+    apt_get update 2>&1 | tee "$log" || status=$?
+    if [ "$status" -eq 0 ]; then rm -f "$log"; return 0; fi
+    if ! grep -q "Could not get lock" "$log" || [ "$SECONDS" -ge "$deadline" ]; then
+      rm -f "$log"
+      return "$status"
+    fi
+    echo "Another package manager holds the package lists; waiting for it."
+    sleep 5
+  done
+}
+
+missing_packages() {
+  local package
   for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
-      || missing+=("$package")
+      || echo "$package"
   done
+}
+
+# Installs what is missing of the packages named. With APPSHELL_NO_INSTALL=1
+# (set for the tests, which scripts/test.sh provides for up front) it only
+# says what is missing, and fails.
+install_packages() {
+  local missing=()
+  mapfile -t missing < <(missing_packages "$@")
+  if [ ${#missing[@]} -gt 0 ] && [ "${APPSHELL_NO_INSTALL:-}" = 1 ]; then
+    echo "Not installed: ${missing[*]} (bash scripts/test.sh installs them before the tests run)" >&2
+    return 1
+  fi
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    as_root apt-get update
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+    update_package_lists
+    apt_get install -y --no-install-recommends "${missing[@]}"
   fi
 }
 
@@ -34,25 +81,68 @@ engine_environment() {
   export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
 }
 
+# configure_and_build BUILD_DIR [TARGET...]: every target when none is named.
 configure_and_build() {
   local build_dir="$1"
+  shift
   cmake -S "$APPSHELL_ROOT" -B "$build_dir" -G Ninja
-  cmake --build "$build_dir"
+  if [ $# -gt 0 ]; then
+    cmake --build "$build_dir" --target "$@"
+  else
+    cmake --build "$build_dir"
+  fi
 }
 
-# Starts Xvfb and a window manager on a free display; sets DISPLAY and
-# XVFB_PID/WM_PID for stop_display.
+# Makes FOLDER afresh and makes it the home of this script and of what it
+# starts: the engine's profile and cache, downloads, the certificate store
+# (~/.pki) and the instance channel (a private runtime directory in it) all
+# land there, never in the home of whoever runs the script, nor in the
+# profile the installed program uses. Only what derives from HOME is moved:
+# the display's credentials and a Wayland socket keep pointing where they were.
+use_own_home() {
+  local home="$1"
+  if [ -z "${XAUTHORITY:-}" ] && [ -f "$HOME/.Xauthority" ]; then
+    export XAUTHORITY="$HOME/.Xauthority"
+  fi
+  if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ] \
+     && [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+    export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+  fi
+  rm -rf "$home"
+  mkdir -p "$home"
+  chmod 700 "$home"
+  mkdir -m 700 "$home/runtime"
+  export HOME="$home" XDG_RUNTIME_DIR="$home/runtime"
+  unset XDG_CACHE_HOME XDG_DATA_HOME XDG_CONFIG_HOME XDG_STATE_HOME
+}
+
+# Starts Xvfb and a window manager on the first free display from
+# APPSHELL_DISPLAY (a number; 90 when unset); sets DISPLAY and XVFB_PID/WM_PID
+# for stop_display.
 start_display() {
-  local display_number=90
-  while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
+  local display_number="${APPSHELL_DISPLAY:-90}"
+  case "$display_number" in
+    ''|*[!0-9]*) echo "APPSHELL_DISPLAY must be a display number, such as 90; it is \"$display_number\"" >&2
+                 return 1 ;;
+  esac
+  local attempt
+  for attempt in $(seq 20); do
+    while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
+      display_number=$((display_number + 1))
+    done
+    Xvfb ":$display_number" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$display_number"
+    for _ in $(seq 100); do
+      xdpyinfo >/dev/null 2>&1 && break
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    # Another server may have taken the number first: then the next one.
+    if kill -0 "$XVFB_PID" 2>/dev/null && xdpyinfo >/dev/null 2>&1; then break; fi
+    kill "$XVFB_PID" 2>/dev/null || true
+    if [ "$attempt" -eq 20 ]; then echo "No virtual display would start (Xvfb)" >&2; return 1; fi
     display_number=$((display_number + 1))
-  done
-  Xvfb ":$display_number" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-  XVFB_PID=$!
-  export DISPLAY=":$display_number"
-  for _ in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
   done
   openbox >/dev/null 2>&1 &
   WM_PID=$!

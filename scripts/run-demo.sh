@@ -3,14 +3,19 @@
 # application. With a display it opens the shell for you; without one it runs
 # the shell on a virtual display, lets the demo log in once, saves a
 # screenshot, then opens the demo's customer picker and saves another.
+# Only what the demo needs is installed and built: the program and its window
+# library, not the tests or the benchmarks. The shell runs with a home of its
+# own, made afresh (build/demo-home): its profile, cache and downloads never
+# mix with yours or with those of the installed program.
 set -euo pipefail
 APPSHELL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$APPSHELL_ROOT/scripts/common.sh"
 
-BUILD_DIR="$APPSHELL_ROOT/build"
-install_packages "${APPSHELL_PACKAGES[@]}"
-configure_and_build "$BUILD_DIR"
+BUILD_DIR="${APPSHELL_BUILD_DIR:-$APPSHELL_ROOT/build}"
+install_packages "${APPSHELL_DEMO_PACKAGES[@]}"
+configure_and_build "$BUILD_DIR" appshell appshell-gui
 engine_environment
+use_own_home "$BUILD_DIR/demo-home"
 
 DEMO_LOG="$(mktemp)"
 python3 "$APPSHELL_ROOT/demo/server.py" --port 0 >"$DEMO_LOG" 2>&1 &
@@ -53,12 +58,10 @@ if [ -n "${DISPLAY:-}" ] && [ "${CI:-}" != "true" ]; then
   exit 0
 fi
 
-# No display: a virtual one, a private instance channel, one automatic login.
+# No display: a virtual one and one automatic login (the instance channel is
+# in the demo's own runtime directory).
 write_config "${DEMO_URL}?auto=1"
 start_display
-XDG_RUNTIME_DIR="$(mktemp -d)"
-chmod 700 "$XDG_RUNTIME_DIR"
-export XDG_RUNTIME_DIR
 "$BUILD_DIR/bin/appshell" &
 SHELL_PID=$!
 for _ in $(seq 600); do

@@ -4,7 +4,7 @@ set -euo pipefail
 APPSHELL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$APPSHELL_ROOT/scripts/common.sh"
 
-install_packages "${APPSHELL_PACKAGES[@]}"
+install_packages "${APPSHELL_TEST_PACKAGES[@]}"
 configure_and_build "$APPSHELL_ROOT/build"
 engine_environment
 start_display

@@ -7,6 +7,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 . "$ROOT/scripts/common.sh"
 BUILD="${APPSHELL_FUZZ_BUILD:-$ROOT/build/fuzz}"
 
+# scripts/test.sh installs the compiler with everything else before the tests
+# run, and the test run installs nothing (APPSHELL_NO_INSTALL=1); a run of this
+# script on its own installs what is missing.
 install_packages clang libclang-rt-14-dev cmake ninja-build qt6-base-dev
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DAPPSHELL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$BUILD" --target config_fuzzer login_fuzzer
