@@ -314,8 +314,9 @@ def parse_arguments(arguments):
         epilog="Environment: BENCH_RUNS, runs per condition (default 7); APPSHELL_DISPLAY, the first "
                "display number the bench's virtual displays may take (default 150 here, 90 for the "
                "display bench/run.sh starts; the first free number from there is taken). "
-               "On 2 cores the whole bench takes about half an hour, --startup most of it, and "
-               "--config seconds; each part prints how long it took.")
+               "Each run ends with the time it took ('bench time'): --startup took 283 s on 2 cores with "
+               "7 runs per condition; the full bench takes that and the other figures' time; "
+               "--config took 48 s.")
     part = parser.add_mutually_exclusive_group()
     part.add_argument("--startup", action="store_true",
                       help="the start-up table alone (start to loaded, memory, per condition)")

@@ -96,5 +96,11 @@ check "bench/run.sh --help prints help" mentions "$help" "^usage: bench/run.sh"
 check "bench/run.sh --help builds and starts nothing" test ! -e "$WORK/ran"
 check "bench/run.py rejects what it does not know" fails eval 'python3 "$ROOT/bench/run.py" --no-such-option 2>/dev/null'
 
+# A part of the bench that needs no display ends with the time it took.
+if [ -x "$ROOT/build/bench/bench_config" ]; then
+  output="$(python3 "$ROOT/bench/run.py" --config 2>&1)"
+  check "bench/run.py --config ends with its time" mentions "$(tail -1 <<<"$output")" "^bench time: [0-9]* s$"
+fi
+
 echo "script checks: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
