@@ -209,10 +209,22 @@ void PageDialog::beginClosing()
     // page can give its returnValue.
     if (m_browser->pageBoxes())
         m_browser->pageBoxes()->endAll();
+    // Only a page of the caller's origin hands its value back, as only such
+    // a page got the arguments; checked again once the value comes.
+    if (!mayGiveReturnValue(m_browser->page()->url(), m_callerOrigin)) {
+        finish({});
+        return;
+    }
     QPointer<PageDialog> self(this);
     m_browser->page()->runJavaScript(readReturnValueScript(), QWebEngineScript::MainWorld,
                                                   [self](const QVariant &value) {
-                                                      if (self)
+                                                      if (!self)
+                                                          return;
+                                                      if (!self->m_browser
+                                                          || !mayGiveReturnValue(self->m_browser->page()->url(),
+                                                                                 self->m_callerOrigin))
+                                                          self->finish({});
+                                                      else
                                                           self->finishWith(value.toString().toUtf8());
                                                   });
     QTimer::singleShot(ReturnValueWaitMs, this, [this] { finish({}); });
