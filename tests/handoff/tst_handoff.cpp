@@ -614,6 +614,10 @@ void TestHandOff::refusedLoginIsShownNotHandedOffAgain()
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
     const QString click = inFrame ? "frames[0].document.getElementById('go').click()"
                                   : "document.getElementById('go').click()";
+    if (inFrame)
+        QVERIFY(waitUntil([&] {
+            return evaluate(form->WebBrowserMain, "!!(frames[0] && frames[0].document.getElementById('go'))").toBool();
+        }, 15000));
     form->WebBrowserMain->page()->runJavaScript(click);
     QVERIFY(server->waitForRequest("/shown"));
     settle(2000);
