@@ -216,17 +216,17 @@ void PageDialog::beginClosing()
         return;
     }
     QPointer<PageDialog> self(this);
+    QPointer<QWebEnginePage> page = m_browser->page();
     m_browser->page()->runJavaScript(readReturnValueScript(), QWebEngineScript::MainWorld,
-                                                  [self](const QVariant &value) {
-                                                      if (!self)
-                                                          return;
-                                                      if (!self->m_browser
-                                                          || !mayGiveReturnValue(self->m_browser->page()->url(),
-                                                                                 self->m_callerOrigin))
-                                                          self->finish({});
-                                                      else
-                                                          self->finishWith(value.toString().toUtf8());
-                                                  });
+                                     [self, page](const QVariant &value) {
+                                         if (!self)
+                                             return;
+                                         // No value: the page is going away (asked nothing more of it).
+                                         if (value.isValid() && !(page && mayGiveReturnValue(page->url(), self->m_callerOrigin)))
+                                             self->finish({});
+                                         else
+                                             self->finishWith(value.toString().toUtf8());
+                                     });
     QTimer::singleShot(ReturnValueWaitMs, this, [this] { finish({}); });
 }
 

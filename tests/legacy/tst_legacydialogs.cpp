@@ -213,7 +213,10 @@ void TestLegacyDialogs::modalPickerReturnsTheChoice()
         }
         QVERIFY(server->waitForRequest("/picked"));
         const QJsonValue picked = json(server->requestsFor("/picked").value(0).body).value("picked");
-        if (closeBox) {
+        if (crossSite) {
+            // A dialog page of another origin hands nothing back.
+            QCOMPARE(picked.toString(), "undefined");
+        } else if (closeBox) {
             QCOMPARE(picked.toString(), "kept");
         } else {
             const QJsonObject choice = picked.toObject();
