@@ -17,7 +17,9 @@ static double measure(TMainForm &form, HttpCaptureServer &server, int round)
                                              [&](bool) { finished = !server.requestsFor("/login.aspx").isEmpty(); });
     QElapsedTimer timer;
     timer.start();
-    form.WebBrowserMain->load(QUrl(server.urlString(QStringLiteral("/login.aspx?round=%1").arg(round))));
+    // As the shell loads an address itself: a hand-off follows another only
+    // after the user's action or such a load (login/HandOffRule.h).
+    form.WebBrowserMain->Navigate(server.urlString(QStringLiteral("/login.aspx?round=%1").arg(round)));
     waitUntil([&] { return !server.requestsFor("/login.aspx").isEmpty(); }, 15000);
     const double ms = timer.nsecsElapsed() / 1e6;
     waitUntil([&] { return finished; }, 15000);

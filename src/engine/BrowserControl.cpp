@@ -9,6 +9,7 @@
 #include "platform/Error.h"
 #include "platform/MessageBoxes.h"
 
+#include <QApplication>
 #include <QTimer>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineProfile>
@@ -182,6 +183,7 @@ private:
         request.type = type;
         request.target.isTopLevel = false;
         request.target.frameTicket = channel::makeToken();
+        request.topDocument = QWebEnginePage::url(); // the top document now
         bool cancel = false;
         platform::guarded([&] { m_events.WebBrowserMainBeforeNavigate2(m_control, request, cancel); });
         return cancel ? request.target.frameTicket : QString();
@@ -236,6 +238,39 @@ BrowserControl::BrowserControl(BrowserEvents &events, QWidget *parent)
     });
 }
 
+void BrowserControl::handOffIssued()
+{
+    if (m_handOffAwaitsUser)
+        return;
+    m_handOffAwaitsUser = true;
+    // The user's keys and mouse buttons go to the engine's widget inside the
+    // view: seen on their way until the user has acted.
+    qApp->installEventFilter(this);
+}
+
+void BrowserControl::userActed()
+{
+    if (!m_handOffAwaitsUser)
+        return;
+    m_handOffAwaitsUser = false;
+    qApp->removeEventFilter(this);
+}
+
+bool BrowserControl::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        if (watched->isWidgetType() && (watched == this || isAncestorOf(static_cast<QWidget *>(watched))))
+            userActed();
+        break;
+    default:
+        break;
+    }
+    return QWebEngineView::eventFilter(watched, event);
+}
+
 void BrowserControl::createEngineView()
 {
     if (!focusProxy())
@@ -247,6 +282,7 @@ void BrowserControl::Navigate(const QString &address)
     const QUrl url = QUrl::fromUserInput(address);
     if (address.trimmed().isEmpty() || !url.isValid())
         throw cannotOpen(address);
+    userActed(); // an address the shell itself loads
     load(url);
 }
 

@@ -29,6 +29,8 @@ struct NavigationRequest
     QUrl url;
     QWebEnginePage::NavigationType type = QWebEnginePage::NavigationTypeOther;
     BrowserTarget target;
+    // For a frame: the address of the top document it is in.
+    QUrl topDocument;
 };
 
 // What the window answers for its browser control. Called on the GUI thread
@@ -96,6 +98,13 @@ public:
 
     int ReadyState() const { return m_readyState; }
 
+    // A login hand-off of this control (top level or a frame) was issued,
+    // and the user has not acted in its page since (no key, no mouse button,
+    // no address the shell loaded itself): the login hand-off rule lets no
+    // further hand-off follow on its own (login/HandOffRule.h).
+    bool handOffAwaitsUser() const { return m_handOffAwaitsUser; }
+    void handOffIssued();
+
     // The engine's part of the view, even before anything is loaded. It must
     // exist before the window is first shown: added later, it makes the
     // window be created anew, and the window system forgets that the window
@@ -113,6 +122,8 @@ private:
     void setReadyState(int state);
     void recoverFromRendererLoss();
     void reportProgress();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void userActed();
 
     BrowserEvents &m_events;
     engine::BrowserProfile &m_profile;
@@ -124,4 +135,5 @@ private:
     QElapsedTimer m_clock;
     QList<qint64> m_rendererLosses;
     QUrl m_pageAddress;
+    bool m_handOffAwaitsUser = false;
 };

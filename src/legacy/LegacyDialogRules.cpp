@@ -184,6 +184,11 @@ bool mayReadDialogArguments(const QUrl &reader, const QUrl &caller)
         && reader.port(defaultPort) == caller.port(defaultPort);
 }
 
+bool mayGiveReturnValue(const QUrl &dialogPage, const QUrl &caller)
+{
+    return mayReadDialogArguments(dialogPage, caller);
+}
+
 std::optional<QJsonArray> parseTransfer(const QByteArray &json)
 {
     if (json.size() > channel::MaxTransferBytes)

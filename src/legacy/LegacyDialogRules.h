@@ -73,6 +73,12 @@ bool mayShowInDialog(const QUrl &address, const QUrl &initiator);
 // to another site. Opaque origins get nothing.
 bool mayReadDialogArguments(const QUrl &reader, const QUrl &caller);
 
+// Whether a closing dialog whose page is at `dialogPage` hands its
+// returnValue to its caller of `caller`'s origin: the same rule as for the
+// arguments, so a dialog that went on to another site gives the caller
+// nothing (undefined, as when the user closes it without a value).
+bool mayGiveReturnValue(const QUrl &dialogPage, const QUrl &caller);
+
 // A value on its way from one page to another: a JSON array with no element
 // (the value was undefined) or with the value as its one element. Strings,
 // numbers, booleans, null, arrays and plain objects cross; the page side

@@ -209,12 +209,24 @@ void PageDialog::beginClosing()
     // page can give its returnValue.
     if (m_browser->pageBoxes())
         m_browser->pageBoxes()->endAll();
+    // Only a page of the caller's origin hands its value back, as only such
+    // a page got the arguments; checked again once the value comes.
+    if (!mayGiveReturnValue(m_browser->page()->url(), m_callerOrigin)) {
+        finish({});
+        return;
+    }
     QPointer<PageDialog> self(this);
+    QPointer<QWebEnginePage> page = m_browser->page();
     m_browser->page()->runJavaScript(readReturnValueScript(), QWebEngineScript::MainWorld,
-                                                  [self](const QVariant &value) {
-                                                      if (self)
-                                                          self->finishWith(value.toString().toUtf8());
-                                                  });
+                                     [self, page](const QVariant &value) {
+                                         if (!self)
+                                             return;
+                                         // No value: the page is going away (asked nothing more of it).
+                                         if (value.isValid() && !(page && mayGiveReturnValue(page->url(), self->m_callerOrigin)))
+                                             self->finish({});
+                                         else
+                                             self->finishWith(value.toString().toUtf8());
+                                     });
     QTimer::singleShot(ReturnValueWaitMs, this, [this] { finish({}); });
 }
 

@@ -18,8 +18,9 @@ QCheckBox *PageDialogs::stopBox()
     return services::offerToStopDialogs(m_shown) ? new QCheckBox(services::StopDialogsText) : nullptr;
 }
 
-// Runs a box without blocking anything but the page's script: a local event
-// loop, the view taking no input, the window free to close.
+// Runs a box in a local event loop, the view taking no input, the window
+// free to close. The engine asked from its own work and waits for the answer:
+// while the box is up, every page of the program stops.
 bool PageDialogs::run(QDialog &dialog, QCheckBox *stop)
 {
     ++m_shown;

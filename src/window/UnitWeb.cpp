@@ -1,6 +1,7 @@
 #include "window/UnitWeb.h"
 
 #include "config/ConfigFile.h"
+#include "login/HandOffRule.h"
 #include "login/LoginRequest.h"
 #include "platform/Error.h"
 #include "platform/FloatingPoint.h"
@@ -230,7 +231,15 @@ void TMainForm::WebBrowserMainBeforeNavigate2(BrowserControl &browser, const Nav
     const QString address = QString::fromUtf8(request.url.toEncoded());
     if (!loginHandOffEnabled || !IsLoginNavigation(address))
         return;
+    login::HandOffContext context;
+    context.configuredUrl = ReadConfigValue(config::UrlKey); // as it is now
+    context.inFrame = !request.target.isTopLevel;
+    context.topDocument = request.topDocument;
+    context.awaitingUserAction = browser.handOffAwaitsUser();
+    if (login::DecideHandOff(address, context) != login::HandOffDecision::HandOff)
+        return; // an ordinary navigation: nothing identifying goes
     cancel = true;
+    browser.handOffIssued();
     // Re-issued once the engine is done with this navigation.
     QTimer::singleShot(0, &browser, [this, browser = QPointer<BrowserControl>(&browser), address,
                                      target = request.target] { handOffLogin(browser, address, target); });

@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "ShellTestBed.h"
 #include "login/LoginRequest.h"
 #include "login/MachineCode.h"
@@ -6,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QUrlQuery>
+#include <QFileDialog>
 #include <QImage>
 #include <memory>
 
@@ -39,6 +41,31 @@ bool isLoginTarget(const QByteArray &target)
     return target.toLower().contains("login.aspx");
 }
 
+// Whether a request carries anything of the login form, anywhere in it.
+bool carriesLoginFields(const HttpCaptureServer::Request &request)
+{
+    const QByteArray machine = GetMachineCode().toLatin1();
+    const QByteArray client = ClientMacCode.toLatin1();
+    QByteArray all = request.target + "\n" + request.body;
+    for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
+        all += "\n" + it.value();
+    const QByteArray decoded = QByteArray::fromPercentEncoding(all);
+    for (const QByteArray &text : {all, decoded}) {
+        if (text.contains("DiskCode") || text.contains("MacCode") || text.contains("CustomerNumber")
+            || text.contains(machine) || text.contains(client) || text.contains(expectedBody("a&b=c").split('&')[2]))
+            return true;
+    }
+    return false;
+}
+
+int fieldRequests(const HttpCaptureServer &server)
+{
+    int count = 0;
+    for (const auto &request : server.requests())
+        count += carriesLoginFields(request);
+    return count;
+}
+
 } // namespace
 
 class TestHandOff : public QObject, public ShellTestBed
@@ -60,9 +87,21 @@ private slots:
     void popUpHandsOffToo();
     void customerNumberIsReadAtEachHandOff();
     void unsendableCustomerNumberSendsNothing();
+    void onlyTheApplicationGetsTheFields_data();
+    void onlyTheApplicationGetsTheFields();
+    void configuredOriginIsReadAtEachNavigation();
+    void refusedLoginIsShownNotHandedOffAgain_data();
+    void refusedLoginIsShownNotHandedOffAgain();
 
 private:
     TMainForm *openAt(const QString &startPath);
+    // A key or mouse button of the user in the page of `form`.
+    static void userClicksInto(TMainForm *form)
+    {
+        QWidget *target = form->WebBrowserMain->focusProxy();
+        QVERIFY(target);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+    }
     QList<HttpCaptureServer::Request> loginRequests() const
     {
         QList<HttpCaptureServer::Request> found;
@@ -234,10 +273,12 @@ void TestHandOff::loginInAFrameLandsInThatFrame_data()
                                                 << "main" << "r" << "0" << false << 1;
     QTest::newRow("three deep") << QByteArray("<iframe src='/page'></iframe><iframe src='/level1'></iframe>")
                                 << "main" << "deep" << "1.0.0" << false << 0;
+    // The top document is the application's: its login page in a frame
+    // under a parent of another origin or site is handed off.
     QTest::newRow("under a parent of another origin, its first address")
-        << QByteArray("<iframe src='%OTHER%/outer'></iframe>") << "other" << "inner" << "0.0" << false << 0;
-    QTest::newRow("frame of another site") << QByteArray("<iframe name='x' src='%SITE%/link'></iframe>")
-                                           << "other" << "x" << "0" << false << 0;
+        << QByteArray("<iframe src='%OTHER%/outer-app'></iframe>") << "main" << "inner" << "0.0" << false << 0;
+    QTest::newRow("under a parent of another site, its first address")
+        << QByteArray("<iframe src='%SITE%/outer-app'></iframe>") << "main" << "inner" << "0.0" << false << 0;
     QTest::newRow("frame in a pop-up") << QByteArray("<script>window.open('/popup-frame')</script>")
                                        << "main" << "inpopup" << "0" << true << 0;
 }
@@ -253,9 +294,14 @@ void TestHandOff::loginInAFrameLandsInThatFrame()
     QFETCH(bool, popUp);
     QFETCH(int, engineRequests);
     HttpCaptureServer other;
+    HttpCaptureServer site("127.0.0.2");
     setFramePages(*this->server);
     setFramePages(other);
-    top.replace("%OTHER%", other.url("").chopped(0)).replace("%SITE%", other.urlAt("localhost", ""));
+    setFramePages(site);
+    for (HttpCaptureServer *parent : {&other, &site})
+        parent->setPage("/outer-app", "<html><body>outer<iframe name='inner' src='" + this->server->url("/login.aspx")
+                                          + "'></iframe></body></html>");
+    top.replace("%OTHER%", other.url("").chopped(0)).replace("%SITE%", site.url(""));
     this->server->setPage("/start", top.startsWith("<frameset")
                                         ? "<html><head><title>/start</title></head>" + top + "</html>"
                                         : "<html><head><title>/start</title></head><body>" + top + "</body></html>");
@@ -290,6 +336,7 @@ void TestHandOff::loginInAFrameLandsInThatFrame()
         QCOMPARE(fieldsOf(posts[0].body), fieldsOf(expectedBody("a&b=c")));
         QCOMPARE(form->WebBrowserMain->title(), "/start"); // the top page stays
         QVERIFY(warnings->warnings().isEmpty());
+        QCOMPARE(fieldRequests(other) + fieldRequests(site), 0);
         main.reset();
     }
 }
@@ -372,6 +419,7 @@ void TestHandOff::customerNumberIsReadAtEachHandOff()
 
     writeAppConfig({{"url", server->urlString("/start")}, {"customerNumber", " C-2 "}});
     QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/login.aspx"; }, 10000));
+    userClicksInto(form); // a second hand-off follows only the user's action
     form->WebBrowserMain->page()->runJavaScript("location.href = '/login.aspx'");
     QVERIFY(waitUntil([&] { return loginRequests().size() == 2; }, 15000));
     QCOMPARE(loginRequests()[1].body, expectedBody(" C-2 "));
@@ -391,6 +439,217 @@ void TestHandOff::unsendableCustomerNumberSendsNothing()
     QVERIFY2(warnings->warnings()[0].contains("U+5BA2"), qPrintable(warnings->warnings()[0]));
     QVERIFY(loginRequests().isEmpty());
     QCOMPARE(form->WebBrowserMain->title(), "/start"); // stays on the page it showed
+}
+
+// Every way a page may lead to a login address: only the configured origin
+// (scheme, host, port of `url`) ever receives the fields, and in a frame only
+// under a top document of that origin. %APP% is the application's server,
+// %SITE% another site (127.0.0.2), %PORT% the application's host on another
+// port.
+void TestHandOff::onlyTheApplicationGetsTheFields_data()
+{
+    QTest::addColumn<QByteArray>("startBody");   // the application's /start
+    QTest::addColumn<QString>("trigger");        // script run in /start once loaded
+    QTest::addColumn<QString>("doneAt");         // "app", "site" or "port": where the last request lands
+    QTest::addColumn<QByteArray>("donePath");
+    QTest::addColumn<int>("appPosts");           // login POSTs the application gets
+
+    const QByteArray click = "<script>setTimeout(() => document.getElementById('go').click(), 50)</script>";
+    auto link = [&](const QByteArray &href) { return "<a id='go' href='" + href + "'>go</a>" + click; };
+
+    QTest::newRow("same origin: handed off") << link("/login.aspx") << "" << "app" << QByteArray("/landed") << 1;
+    QTest::newRow("same origin, text only in the query: handed off")
+        << link("/x?next=/app/login.aspx") << "" << "app" << QByteArray("/x") << 1;
+    QTest::newRow("same origin, text only in the fragment: an ordinary navigation")
+        << link("/page#login.aspx") << "" << "app" << QByteArray("/page") << 0;
+    QTest::newRow("link, other host") << link("%SITE%/login.aspx") << "" << "site" << QByteArray("/landed") << 0;
+    QTest::newRow("link, other port") << link("%PORT%/login.aspx") << "" << "port" << QByteArray("/landed") << 0;
+    QTest::newRow("other host, text only in the query")
+        << link("%SITE%/x?next=/app/login.aspx") << "" << "site" << QByteArray("/x") << 0;
+    QTest::newRow("other host, text only in the fragment")
+        << link("%SITE%/page#login.aspx") << "" << "site" << QByteArray("/page") << 0;
+    QTest::newRow("window.open, other host") << QByteArray() << "window.open('%SITE%/login.aspx')" << "site"
+                                             << QByteArray("/landed") << 0;
+    QTest::newRow("server redirect, top level") << link("/to-site") << "" << "site" << QByteArray("/landed") << 0;
+    QTest::newRow("server redirect in a frame")
+        << QByteArray("<iframe name='r' src='/frame-to-site'></iframe>") << "" << "site" << QByteArray("/landed") << 0;
+    QTest::newRow("frame of another site going to its own login page")
+        << QByteArray("<iframe name='x' src='%SITE%/link'></iframe>") << "" << "site" << QByteArray("/landed") << 0;
+    QTest::newRow("another site sending itself to /x/LOGIN.ASPX")
+        << link("%SITE%/bounce") << "" << "site" << QByteArray("/x/LOGIN.ASPX") << 0;
+    QTest::newRow("meta refresh in a srcdoc frame")
+        << QByteArray("<iframe srcdoc=\"<meta http-equiv='refresh' content='0;url=%SITE%/login.aspx'>\"></iframe>")
+        << "" << "site" << QByteArray("/landed") << 0;
+    QTest::newRow("GET form, other host")
+        << QByteArray("<form id='f' method='get' action='%SITE%/login.aspx'><input name='user' value='u'></form>"
+                      "<script>setTimeout(() => document.getElementById('f').submit(), 50)</script>")
+        << "" << "site" << QByteArray("/landed") << 0;
+    QTest::newRow("download address, other host") << link("%SITE%/files/login.aspx") << "" << "site"
+                                                  << QByteArray("/files/login.aspx") << 0;
+    // A page of another site framing the application's login page: the
+    // frame gets an ordinary GET, and the framing page (watching its own
+    // document for any form) sees no fields.
+    QTest::newRow("the application's login page framed by another site")
+        << QByteArray() << "location.href = '%SITE%/framer'" << "app" << QByteArray("/landed") << 0;
+    QTest::newRow("the application's login page framed by another port")
+        << QByteArray() << "location.href = '%PORT%/framer'" << "app" << QByteArray("/landed") << 0;
+}
+
+void TestHandOff::onlyTheApplicationGetsTheFields()
+{
+    QFETCH(QByteArray, startBody);
+    QFETCH(QString, trigger);
+    QFETCH(QString, doneAt);
+    QFETCH(QByteArray, donePath);
+    QFETCH(int, appPosts);
+    HttpCaptureServer site("127.0.0.2");
+    HttpCaptureServer port;
+    HttpCaptureServer &app = *server;
+    auto fill = [&](QByteArray text) {
+        return text.replace("%APP%", app.url("")).replace("%SITE%", site.url("")).replace("%PORT%", port.url(""));
+    };
+    for (HttpCaptureServer *each : {&app, &site, &port}) {
+        setFramePages(*each);
+        each->setRedirect("/to-site", site.url("/login.aspx"));
+        each->setPage("/frame-to-site", "<html><body><script>setTimeout(() => { location.href = '/to-site'; }, 50)"
+                                        "</script></body></html>");
+        each->setRedirect("/bounce", "/x/LOGIN.ASPX");
+        HttpCaptureServer::Response file;
+        file.contentType = "application/octet-stream";
+        file.body = "data";
+        file.headers.append(qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"login.bin\"")));
+        each->setPage("/files/login.aspx", file);
+        // Watches its own document for any form the shell might build.
+        each->setPage("/framer", fill("<html><head><title>/framer</title></head><body><script>"
+                                      "new MutationObserver((records) => { for (const r of records)"
+                                      "  for (const n of r.addedNodes) if (n.querySelectorAll) {"
+                                      "    const fields = [...n.querySelectorAll('input')].map(i => i.name + '=' + i.value);"
+                                      "    if (fields.length) new Image().src = '/leak?' + encodeURIComponent(fields.join('&'));"
+                                      "  } }).observe(document, { childList: true, subtree: true });"
+                                      "</script><iframe name='app' src='%APP%/login.aspx'></iframe></body></html>"));
+    }
+    app.setPage("/start", "<html><head><title>/start</title></head><body>" + fill(startBody) + "</body></html>");
+    // A save dialog, should the download come up: cancelled.
+    DialogDriver<QFileDialog> cancelSave([](QFileDialog *dialog) { dialog->reject(); });
+
+    TMainForm *form = openAt("/start");
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    if (!trigger.isEmpty())
+        form->WebBrowserMain->page()->runJavaScript(QString::fromLatin1(fill(trigger.toLatin1())));
+    HttpCaptureServer &done = doneAt == "app" ? app : doneAt == "site" ? site : port;
+    QVERIFY2(done.waitForRequest(donePath), donePath.constData());
+    settle(1000);
+
+    QCOMPARE(fieldRequests(site), 0);
+    QCOMPARE(fieldRequests(port), 0);
+    QCOMPARE(fieldRequests(app), appPosts);
+    int posts = 0;
+    for (const auto &request : app.requests())
+        posts += request.method == "POST";
+    QCOMPARE(posts, appPosts);
+    QVERIFY(site.requestsFor("/leak").isEmpty() && port.requestsFor("/leak").isEmpty());
+    if (appPosts == 0) {
+        // Nothing but ordinary requests: the login address was asked for as it was.
+        for (HttpCaptureServer *each : {&app, &site, &port})
+            for (const auto &request : each->requests())
+                QVERIFY2(!request.target.contains("machine"), request.target.constData());
+    }
+    QVERIFY(warnings->warnings().isEmpty());
+}
+
+// The configured origin is read when the navigation happens: after `url` in
+// app.config names another scheme (or site), the page's own login link is an
+// ordinary navigation.
+void TestHandOff::configuredOriginIsReadAtEachNavigation()
+{
+    setFramePages(*server);
+    server->setPage("/start", "<html><head><title>/start</title></head><body>"
+                              "<iframe name='work' src='/page'></iframe></body></html>");
+    TMainForm *form = openAt("/start");
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    QString https = server->urlString("/start");
+    https.replace("http://", "https://");
+    writeAppConfig({{"url", https}, {"customerNumber", "a&b=c"}});
+    form->WebBrowserMain->page()->runJavaScript("frames[0].location.href = '/login.aspx'");
+    QVERIFY(server->waitForRequest("/landed"));
+    form->WebBrowserMain->page()->runJavaScript("location.href = '/login.aspx'");
+    QVERIFY(waitUntil([&] { return server->requestsFor("/landed").size() == 2; }, 15000));
+    settle(500);
+    QCOMPARE(fieldRequests(*server), 0);
+    for (const auto &request : server->requestsFor("/login.aspx"))
+        QCOMPARE(request.method, "GET");
+
+    // Back to the page's own origin: handed off (no hand-off came before).
+    writeAppConfig({{"url", server->urlString("/start")}, {"customerNumber", "a&b=c"}});
+    form->WebBrowserMain->page()->runJavaScript("location.href = '/login.aspx?again'");
+    QVERIFY(waitUntil([&] { return fieldRequests(*server) == 1; }, 15000));
+}
+
+// A server that refuses the login answers the hand-off's POST with a redirect
+// back to its login page: that page is shown as the server sent it, once,
+// and not handed off again until the user acts.
+void TestHandOff::refusedLoginIsShownNotHandedOffAgain_data()
+{
+    QTest::addColumn<bool>("inFrame");
+    QTest::newRow("top level") << false;
+    QTest::newRow("in a frame") << true;
+}
+
+void TestHandOff::refusedLoginIsShownNotHandedOffAgain()
+{
+    QFETCH(bool, inFrame);
+    HttpCaptureServer::Response refused;
+    refused.status = 302;
+    refused.headers.append(qMakePair(QByteArray("Location"), QByteArray("/Login.aspx?ReturnUrl=%2fstart&err=1")));
+    server->setPostPage("/Login.aspx", refused);
+    server->setPage("/Login.aspx", "<html><head><title>refused</title></head><body>log in again<script>"
+                                   "new Image().src = '/shown?' + encodeURIComponent(location.search);</script>"
+                                   "</body></html>");
+    server->setPage("/frame", "<html><body><a id='go' href='/Login.aspx'>log in</a></body></html>");
+    server->setPage("/start", inFrame ? "<html><head><title>/start</title></head><body>"
+                                        "<iframe name='work' src='/frame'></iframe></body></html>"
+                                      : "<html><head><title>/start</title></head><body>"
+                                        "<a id='go' href='/Login.aspx'>log in</a></body></html>");
+    TMainForm *form = openAt("/start");
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    const QString click = inFrame ? "frames[0].document.getElementById('go').click()"
+                                  : "document.getElementById('go').click()";
+    if (inFrame)
+        QVERIFY(waitUntil([&] {
+            return evaluate(form->WebBrowserMain, "!!(frames[0] && frames[0].document.getElementById('go'))").toBool();
+        }, 15000));
+    form->WebBrowserMain->page()->runJavaScript(click);
+    QVERIFY(server->waitForRequest("/shown"));
+    settle(2000);
+
+    auto posts = [&] {
+        int count = 0;
+        for (const auto &request : server->requestsFor("/Login.aspx"))
+            count += request.method == "POST";
+        return count;
+    };
+    QCOMPARE(posts(), 1);
+    QCOMPARE(fieldRequests(*server), 1);
+    const auto shown = server->requestsFor("/shown");
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].target.contains("err%3D1"), shown[0].target.constData());
+    // The refused page as the server sent it: a plain GET of its address.
+    const auto gets = server->requestsFor("/Login.aspx");
+    QCOMPARE(gets.size(), 2);
+    QCOMPARE(gets[1].method, "GET");
+    QCOMPARE(gets[1].target, "/Login.aspx?ReturnUrl=%2fstart&err=1");
+    QVERIFY(gets[1].body.isEmpty());
+    if (!inFrame)
+        QCOMPARE(form->WebBrowserMain->title(), "refused");
+
+    // The user tries again: one more hand-off, one more refusal.
+    userClicksInto(form);
+    form->WebBrowserMain->page()->runJavaScript(inFrame ? "frames[0].location.href = '/Login.aspx'"
+                                                        : "location.href = '/Login.aspx'");
+    QVERIFY(waitUntil([&] { return server->requestsFor("/shown").size() == 2; }, 15000));
+    settle(1500);
+    QCOMPARE(posts(), 2);
+    QCOMPARE(server->requestsFor("/shown").size(), 2);
 }
 
 APPSHELL_GUI_TEST_MAIN(TestHandOff)

@@ -228,6 +228,8 @@ void TestLegacyDialogRules::argumentReaders()
     QFETCH(QString, caller);
     QFETCH(bool, allowed);
     QCOMPARE(legacy::mayReadDialogArguments(QUrl(reader), QUrl(caller)), allowed);
+    // The return value follows the same rule, the other way.
+    QCOMPARE(legacy::mayGiveReturnValue(QUrl(reader), QUrl(caller)), allowed);
 }
 
 void TestLegacyDialogRules::transfers_data()

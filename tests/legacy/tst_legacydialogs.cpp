@@ -213,7 +213,10 @@ void TestLegacyDialogs::modalPickerReturnsTheChoice()
         }
         QVERIFY(server->waitForRequest("/picked"));
         const QJsonValue picked = json(server->requestsFor("/picked").value(0).body).value("picked");
-        if (closeBox) {
+        if (crossSite) {
+            // A dialog page of another origin hands nothing back.
+            QCOMPARE(picked.toString(), "undefined");
+        } else if (closeBox) {
             QCOMPARE(picked.toString(), "kept");
         } else {
             const QJsonObject choice = picked.toObject();
@@ -629,9 +632,10 @@ void TestLegacyDialogs::onlyAPageItselfReachesItsDialogs()
 }
 
 APPSHELL_GUI_TEST_MAIN(TestLegacyDialogs)
-// What a page hands its dialog reaches pages of its own site only: not a
-// dialog of another site, nor another site the dialog goes on to. Values
-// still come back from wherever the dialog ends.
+// What a page hands its dialog reaches pages of its own origin only: not a
+// dialog of another site, nor another site the dialog goes on to; and only a
+// dialog page of the caller's origin hands a value back: one that went on to
+// another site gives the caller undefined.
 void TestLegacyDialogs::argumentsStayWithTheCallersSite()
 {
     const QByteArray otherSite = server->urlAt("localhost", "/elsewhere");
@@ -648,11 +652,12 @@ void TestLegacyDialogs::argumentsStayWithTheCallersSite()
     for (int round = 0; round < 2; ++round) {
         server->clear();
         start(caller, "var back = showModalDialog('/own', { key: 'secret-4711' });"
-                      "var x = new XMLHttpRequest(); x.open('POST', '/back', false); x.send(JSON.stringify(back));");
+                      "var x = new XMLHttpRequest(); x.open('POST', '/back', false);"
+                      "x.send(back === undefined ? 'undefined' : JSON.stringify(back));");
         QVERIFY(server->waitForRequest("/back", 15000));
         QCOMPARE(server->requestsFor("/seen-own").value(0).body, QByteArray(R"({"key":"secret-4711"})"));
         QCOMPARE(server->requestsFor("/seen-elsewhere").value(0).body, QByteArray(R"("none")"));
-        QCOMPARE(server->requestsFor("/back").value(0).body, QByteArray(R"("from elsewhere")"));
+        QCOMPARE(server->requestsFor("/back").value(0).body, QByteArray("undefined"));
         QVERIFY(waitUntil([&] { return shellWindows().size() == 1; }, 5000));
     }
 }

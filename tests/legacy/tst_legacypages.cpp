@@ -156,45 +156,43 @@ void TestLegacyPages::msxmlDocuments()
 
 void TestLegacyPages::xmlIslands_data()
 {
-    QTest::addColumn<bool>("readAgain");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("page read again") << true
-                                     << "A1=Orders|B2=Customers|C3=Reports & more|children=3|second=B2|note=月报|remote=zh|shown=0";
-    // A page that cannot be read again (a POST's answer, say): the island as
-    // the HTML parser left it, names in lower case and empty tags not closed.
-    QTest::newRow("page not read again") << false << "children=1|remote=zh|shown=0";
+    QTest::addColumn<bool>("posted");
+    QTest::newRow("the answer to a GET") << false;
+    QTest::newRow("the answer to a POST") << true;
 }
 
+// An inline island is taken from the document as the HTML parser left it
+// (names in lower case, an empty-element tag holding what follows it); the
+// page's address is never asked for again, whatever answered it. An island
+// with `src` is read from its own address.
 void TestLegacyPages::xmlIslands()
 {
-    QFETCH(bool, readAgain);
-    QFETCH(QString, expected);
-    if (!readAgain) {
-        connect(server.get(), &HttpCaptureServer::requestReceived, this, [this](const HttpCaptureServer::Request &request) {
-            if (request.path() != "/legacy/islands.html")
-                return;
-            // Once the page has been answered, it is gone.
-            QTimer::singleShot(0, this, [this] {
-                HttpCaptureServer::Response gone;
-                gone.status = 404;
-                server->setPage("/legacy/islands.html", gone);
-            });
-        });
-        server->setPage("/legacy/islands.html",
-                        corpusPage("islands.html")
-                            .replace("function run() {", "function run() { var out = []; try { out.push('children=' + menuData.documentElement.childNodes.length);"
-                                                         " out.push('remote=' + remote.XMLDocument.selectSingleNode(\"//setting[@name='lang']\").getAttribute('value'));"
-                                                         " out.push('shown=' + menuData.offsetHeight); } catch (e) { out.push(String(e)); }"
-                                                         " document.getElementById('out').innerText = out.join('|'); document.title = 'done'; }"
-                                                         " function unused() {"));
+    QFETCH(bool, posted);
+    server->setPage("/legacy/islands.html",
+                    corpusPage("islands.html")
+                        .replace("function run() {", "function run() { var out = []; try { out.push('children=' + menuData.documentElement.childNodes.length);"
+                                                     " out.push('remote=' + remote.XMLDocument.selectSingleNode(\"//setting[@name='lang']\").getAttribute('value'));"
+                                                     " out.push('shown=' + menuData.offsetHeight); } catch (e) { out.push(String(e)); }"
+                                                     " document.getElementById('out').innerText = out.join('|'); document.title = 'done'; }"
+                                                     " function unused() {"));
+    server->setPage("/post-island", "<html><head><title>form</title></head><body>"
+                                    "<form id='f' method='post' action='/legacy/islands.html?delete=7'>"
+                                    "<input name='x' value='1'></form></body></html>");
+    TMainForm *form = openCorpus(posted ? "/post-island" : "/legacy/islands.html");
+    if (posted) {
+        QVERIFY(waitForTitle(form->WebBrowserMain, "form"));
+        form->WebBrowserMain->page()->runJavaScript("document.getElementById('f').submit()");
     }
-    TMainForm *form = openCorpus("/legacy/islands.html");
     QVERIFY(waitForTitle(form->WebBrowserMain, "done"));
-    QCOMPARE(text(form, "out"), expected);
-    if (!readAgain) {
-        QCOMPARE(evaluate(form->WebBrowserMain, "menuData.XMLDocument.selectNodes('//menuitem').length").toInt(), 3);
-        QCOMPARE(evaluate(form->WebBrowserMain, "menuData.XMLDocument.selectSingleNode('//menuitem').getAttribute('code')").toString(), "A1");
-    }
+    QCOMPARE(text(form, "out"), "children=1|remote=zh|shown=0");
+    QCOMPARE(evaluate(form->WebBrowserMain, "menuData.XMLDocument.selectNodes('//menuitem').length").toInt(), 3);
+    QCOMPARE(evaluate(form->WebBrowserMain, "menuData.XMLDocument.selectSingleNode('//menuitem').getAttribute('code')").toString(), "A1");
+    QCOMPARE(evaluate(form->WebBrowserMain, "menuData.XMLDocument.selectSingleNode('//note').text").toString(), QString("月报"));
+    settle(500);
+    const auto asked = server->requestsFor("/legacy/islands.html");
+    QCOMPARE(asked.size(), 1); // the page's own request, nothing more
+    QCOMPARE(asked[0].method, posted ? "POST" : "GET");
+    QCOMPARE(server->requestsFor("/legacy/settings.xml").size(), 1);
 }
 
 void TestLegacyPages::attachEventForm()

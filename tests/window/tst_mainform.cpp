@@ -48,6 +48,7 @@ private slots:
     void popUpsBelongToTheMainWindow();
     void titlesShowAsWritten();
     void pageDialogsCanBeStopped();
+    void pageBoxStopsEveryPage();
     void pageDialogsNeverHoldTheWindow_data();
     void pageDialogsNeverHoldTheWindow();
     void pageDialogsGiveTheViewBackAsItWas_data();
@@ -363,6 +364,36 @@ void TestMainForm::pageDialogsCanBeStopped()
     form->WebBrowserMain->page()->runJavaScript("document.title = 'again ' + confirm('new page')");
     QVERIFY(waitForTitle(form->WebBrowserMain, "again true"));
     QCOMPARE(shown, 3);
+}
+
+// While a page's box is up the engine does none of its own work: another
+// window's page (another process, another site) shows the shell nothing new
+// until the box is answered; then it goes on.
+void TestMainForm::pageBoxStopsEveryPage()
+{
+    HttpCaptureServer site("127.0.0.2");
+    site.setPage("/ticker", "<html><head><title>0</title></head><body><script>"
+                            "let n = 0; setInterval(() => { document.title = String(++n); }, 50);</script></body></html>");
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    TMainForm other(nullptr, TMainForm::StartPage::None);
+    other.show();
+    other.WebBrowserMain->load(QUrl(QString::fromLatin1(site.url("/ticker"))));
+    QVERIFY(waitUntil([&] { return other.WebBrowserMain->title().toInt() > 3; }, 15000));
+    QVERIFY(other.WebBrowserMain->page()->renderProcessPid() != form->WebBrowserMain->page()->renderProcessPid());
+
+    QString during, before;
+    DialogDriver<QMessageBox> driver([&](QMessageBox *box) {
+        before = other.WebBrowserMain->title();
+        QTest::qWait(1500); // the box is up
+        during = other.WebBrowserMain->title();
+        box->accept();
+    });
+    form->WebBrowserMain->page()->runJavaScript("alert('hold')");
+    QVERIFY(driver.wait(15000));
+    QCOMPARE(during, before);
+    const int after = other.WebBrowserMain->title().toInt();
+    QVERIFY(waitUntil([&] { return other.WebBrowserMain->title().toInt() > after + 3; }, 10000));
 }
 
 void TestMainForm::pageDialogsNeverHoldTheWindow_data()

@@ -39,6 +39,11 @@ Object.defineProperty(window, "appshellPostIntoFrame", { value: (ticket, action,
   const entry = loginFrames.get(ticket);
   if (!entry) return "unknown";
   loginFrames.delete(ticket);
+  // Only a top document of the login address's own origin builds the form
+  // (the shell decided so; this document may have changed since).
+  let actionOrigin = null;
+  try { actionOrigin = new URL(action).origin; } catch (e) { actionOrigin = null; }
+  if (actionOrigin === null || actionOrigin === "null" || actionOrigin !== location.origin) return "refused";
   const { source, name } = entry;
   let parent = null;
   try { parent = source.parent; } catch (e) { parent = null; }

@@ -1,32 +1,10 @@
 // ----------------------------------------------------------- XML islands
 
 const islands = new WeakMap();
-let pageSource = null;
-
-// The islands' source as written: the engine's HTML parser keeps neither
-// the letter case of names nor empty-element tags, so the page is read
-// once more (through the cache where it allows).
-const islandSources = () => {
-  if (pageSource === null) {
-    pageSource = [];
-    try {
-      const xhr = new NativeXHR();
-      apply(xhrOpen, xhr, ["GET", document.URL.replace(/#.*$/, ""), false]);
-      apply(xhrSend, xhr, []);
-      const pattern = /<xml\b([^>]*)>([\s\S]*?)<\/xml\s*>/gi;
-      const text = apply(xhrStatus, xhr, []) === 200 ? apply(xhrResponseText, xhr, []) : "";
-      let match;
-      while ((match = pattern.exec(text))) {
-        const id = /\bid\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+))/i.exec(match[1]);
-        const src = /\bsrc\s*=/i.test(match[1]);
-        pageSource.push({ id: id ? id[1] || id[2] || id[3] : "", src, text: match[2] });
-      }
-    } catch (e) { /* the islands are read from the parsed page instead */ }
-  }
-  return pageSource;
-};
-
-// The island as the HTML parser left it, for a page that cannot be read again.
+// An inline island is taken from the document as the HTML parser left it:
+// the page's address is never asked for again (it may be the answer to a
+// POST, and a second request could act a second time). The parser keeps
+// neither the letter case of names nor empty-element tags.
 const islandFromTree = (element) => {
   const doc = newMsxmlDocument(3);
   const copy = (from, to) => {
@@ -57,16 +35,7 @@ const islandDocument = (element) => {
     doc.async = false;
     doc.load(src);
   } else {
-    const all = Array.from((element.ownerDocument || document).getElementsByTagName("xml"));
-    const sources = islandSources();
-    const index = all.indexOf(element);
-    const source = sources.length === all.length ? sources[index] : null;
-    if (source && !source.src && source.id === (element.getAttribute("id") || "")) {
-      doc = newMsxmlDocument(3);
-      doc.loadXML(source.text.trim());
-    } else {
-      doc = islandFromTree(element);
-    }
+    doc = islandFromTree(element);
   }
   islands.set(element, doc);
   return doc;
