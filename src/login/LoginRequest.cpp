@@ -115,6 +115,27 @@ QString BuildLoginBody(const QString &machineCode)
     return BuildLoginBody(machineCode, readCustomerNumber);
 }
 
+QString unsendableCharacterText(const QString &value)
+{
+    qsizetype position = 0; // in characters as the user sees them
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        ++position;
+        const QChar c = value.at(i);
+        if (c.unicode() <= 0xFF)
+            continue;
+        // A character beyond the basic plane is a pair of UTF-16 units.
+        const bool pair = c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(c, value.at(i + 1)) : c.unicode();
+        const QString shown = pair ? value.mid(i, 2) : QString(c);
+        return QStringLiteral("无法登录：客户编码（app.config 中的 customerNumber）的第 %1 个字符“%2”（U+%3）"
+                              "无法发送。登录请求只能发送 U+00FF 以内的字符，请改正客户编码。")
+            .arg(position)
+            .arg(shown)
+            .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'));
+    }
+    return QString();
+}
+
 QByteArray LoginBodyBytes(const QString &body)
 {
     QByteArray bytes;
@@ -122,12 +143,9 @@ QByteArray LoginBodyBytes(const QString &body)
     for (qsizetype i = 0; i < body.size(); ++i) {
         const char16_t code = body.at(i).unicode();
         if (code > 0xFF)
-            throw platform::Error(
-                QStringLiteral("The login form cannot be sent: character \"%1\" (U+%2) at "
-                               "position %3 does not fit in one byte.")
-                    .arg(body.at(i))
-                    .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))
-                    .arg(i + 1));
+            throw platform::Error(QStringLiteral("无法登录：登录请求中的字符“%1”（U+%2）无法发送。")
+                                      .arg(body.at(i))
+                                      .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, u'0')));
         bytes.append(char(code));
     }
     return bytes;
@@ -140,7 +158,12 @@ LoginRequest BuildLoginRequest(const QString &address, const QString &machineCod
     LoginRequest request;
     const QString token = MakeRandToken(localTime);
     request.address = AppendMachineMarker(address, token);
-    request.body = BuildLoginBody(machineCode, customerNumber);
+    // Read once; the user is told which setting and which character stop
+    // the login (the only field the administrator writes).
+    const QString customer = customerNumber();
+    if (const QString fault = unsendableCharacterText(customer); !fault.isEmpty())
+        throw platform::Error(fault);
+    request.body = BuildLoginBody(machineCode, [&customer] { return customer; });
     request.headers = LoginHeaderText;
     request.bodyBytes = LoginBodyBytes(request.body);
     return request;

@@ -37,7 +37,8 @@ QString MakeLoginFlag(const QString &machineCode);
 QString BuildLoginBody(const QString &machineCode);
 QString BuildLoginBody(const QString &machineCode, const std::function<QString()> &customerNumber);
 
-// Throws platform::Error when a body character does not fit one byte.
+// Throws platform::Error when the customer number holds a character that
+// does not fit one byte (unsendableCharacterText).
 LoginRequest BuildLoginRequest(const QString &address);
 LoginRequest BuildLoginRequest(const QString &address, const QString &machineCode,
                                const QDateTime &localTime,
@@ -46,3 +47,8 @@ LoginRequest BuildLoginRequest(const QString &address, const QString &machineCod
 // The body as bytes, one per character; throws platform::Error naming the
 // first character above U+00FF.
 QByteArray LoginBodyBytes(const QString &body);
+
+// What the user is told when the customer number holds a character that
+// cannot be sent (above U+00FF): the setting, the character, its code and
+// its place in the value. Empty when every character can be sent.
+QString unsendableCharacterText(const QString &customerNumber);

@@ -226,10 +226,13 @@ QList<QKeySequence> shortcutsFor(ShellCommand command)
         return {QKeySequence(Qt::CTRL | Qt::Key_P)};
     case ShellCommand::ZoomIn:
         // Ctrl and the "+/=" key, with or without Shift, and the keypad's plus.
-        return {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
-                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus)};
+        // Qt offers Ctrl+Shift+"=" both as Ctrl+Shift+= and as Ctrl++; a
+        // command listing both matches one key press twice, and Qt then calls
+        // the press ambiguous and runs nothing. So each key is listed once,
+        // as the character it types: Ctrl++ covers Shift+"=" and the keypad.
+        return {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)};
     case ShellCommand::ZoomOut:
-        return {QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Underscore)};
+        return {QKeySequence(Qt::CTRL | Qt::Key_Minus)};
     case ShellCommand::ZoomReset:
         return {QKeySequence(Qt::CTRL | Qt::Key_0)};
     case ShellCommand::Back:

@@ -24,6 +24,7 @@ private slots:
     void headerTextIsExact();
     void buildsTheWholeRequest();
     void customerNumberIsReadFromTheFileEachTime();
+    void refusesCharactersAboveOneByte_data();
     void refusesCharactersAboveOneByte();
 };
 
@@ -185,15 +186,38 @@ void TestLoginRequest::customerNumberIsReadFromTheFileEachTime()
     QCOMPARE(recorder.warnings().size(), 1); // the read warns, the build goes on
 }
 
+void TestLoginRequest::refusesCharactersAboveOneByte_data()
+{
+    QTest::addColumn<QString>("customerNumber");
+    QTest::addColumn<QString>("message"); // empty: the request is built
+    const auto refused = [](int position, const QString &character, const QString &code) {
+        return QString(u8"无法登录：客户编码（app.config 中的 customerNumber）的第 %1 个字符“%2”（U+%3）"
+                       u8"无法发送。登录请求只能发送 U+00FF 以内的字符，请改正客户编码。")
+            .arg(position)
+            .arg(character, code);
+    };
+    QTest::newRow("Chinese from the first") << QString(u8"客户") << refused(1, u8"客", "5BA2");
+    QTest::newRow("a sign inside") << QString(u8"C-10€24") << refused(5, u8"€", "20AC");
+    QTest::newRow("Latin-1 passes, the dash after it does not")
+        << QString(u8"Müller‐1") << refused(7, u8"‐", "2010");
+    QTest::newRow("beyond the basic plane, counted as one")
+        << QString(u8"C😀1😀") << refused(2, u8"😀", "1F600");
+    QTest::newRow("up to U+00FF is sent") << QString(u8"ÿ C-1 ü") << QString();
+}
+
 void TestLoginRequest::refusesCharactersAboveOneByte()
 {
+    QFETCH(QString, customerNumber);
+    QFETCH(QString, message);
     const QDateTime time = QDateTime::currentDateTime();
+    QCOMPARE(unsendableCharacterText(customerNumber), message);
     try {
-        BuildLoginRequest("http://h/login.aspx", "0000000000000000", time, [] { return QString(u8"客户"); });
-        QFAIL("the build must fail");
+        const LoginRequest request = BuildLoginRequest("http://h/login.aspx", "0000000000000000", time,
+                                                       [&] { return customerNumber; });
+        QVERIFY2(message.isEmpty(), "the build must fail");
+        QVERIFY(request.bodyBytes.endsWith("&CustomerNumber=" + customerNumber.toLatin1()));
     } catch (const platform::Error &error) {
-        QVERIFY2(error.message().contains(u8"客") && error.message().contains("U+5BA2"),
-                 qPrintable(error.message()));
+        QCOMPARE(error.message(), message);
     }
 }
 

@@ -163,6 +163,23 @@ private slots:
         QVERIFY(shortcutsFor(ShellCommand::Forward).contains(QKeySequence("Alt+Right")));
     }
 
+    // Qt offers a press of Shift with a symbol key also as the symbol it types
+    // (Ctrl+Shift+"=" as Ctrl++): a key listed under both names matches twice,
+    // and Qt then runs nothing. Symbols are listed as typed, without Shift.
+    void shortcutsNameSymbolsAsTyped()
+    {
+        for (ShellCommand command : ShellCommands) {
+            for (const QKeySequence &sequence : shortcutsFor(command)) {
+                const QKeyCombination combination = sequence[0];
+                const bool symbol = combination.key() >= Qt::Key_Space && combination.key() <= Qt::Key_AsciiTilde
+                    && !(combination.key() >= Qt::Key_A && combination.key() <= Qt::Key_Z)
+                    && !(combination.key() >= Qt::Key_0 && combination.key() <= Qt::Key_9);
+                QVERIFY2(!(symbol && combination.keyboardModifiers().testFlag(Qt::ShiftModifier)),
+                         qPrintable(sequence.toString()));
+            }
+        }
+    }
+
     void findStatus()
     {
         QCOMPARE(findStatusText("", 0, 0), "");

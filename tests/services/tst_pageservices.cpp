@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "MessageRecorder.h"
 #include "ShellTestBed.h"
 #include "services/FindBar.h"
 #include "services/PagePrinter.h"
@@ -81,6 +82,8 @@ private slots:
     void findInPage();
     void findWhileThePageArrives();
     void zoomBackAndForwardKeys();
+    void zoomKeysAsTheKeyboardSendsThem_data();
+    void zoomKeysAsTheKeyboardSendsThem();
     void contextMenuOpensLinksInShellPopUps();
 
 private:
@@ -512,6 +515,40 @@ void TestPageServices::zoomBackAndForwardKeys()
     QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Right, Qt::AltModifier);
     QVERIFY(waitForTitle(form->WebBrowserMain, "/second"));
     QCOMPARE(server->requestsFor("/second").size() + server->requestsFor("/start").size(), 4);
+}
+
+// Pressed on the keyboard of the display (xdotool), so that Qt gets the key
+// codes and the layout a user's press brings and offers each press under all
+// the names it could mean (Ctrl+Shift+"=" is both Ctrl+Shift+= and Ctrl++).
+void TestPageServices::zoomKeysAsTheKeyboardSendsThem_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<qreal>("from");
+    QTest::addColumn<qreal>("to");
+    QTest::newRow("Ctrl and + (Shift and =)") << "ctrl+plus" << 1.0 << 1.1;
+    QTest::newRow("Ctrl, Shift and =") << "ctrl+shift+equal" << 1.0 << 1.1;
+    QTest::newRow("Ctrl and =") << "ctrl+equal" << 1.0 << 1.1;
+    QTest::newRow("Ctrl and the keypad's +") << "ctrl+KP_Add" << 1.0 << 1.1;
+    QTest::newRow("Ctrl and -") << "ctrl+minus" << 1.0 << 0.9;
+    QTest::newRow("Ctrl and the keypad's -") << "ctrl+KP_Subtract" << 1.0 << 0.9;
+    QTest::newRow("Ctrl and 0") << "ctrl+0" << 1.5 << 1.0;
+}
+
+void TestPageServices::zoomKeysAsTheKeyboardSendsThem()
+{
+    QFETCH(QString, keys);
+    QFETCH(qreal, from);
+    QFETCH(qreal, to);
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    form->WebBrowserMain->setZoomFactor(from);
+    QVERIFY(activate(form));
+    MessageRecorder messages;
+    runTool("xdotool", {"key", keys});
+    QVERIFY2(waitUntil([&] { return qAbs(form->WebBrowserMain->zoomFactor() - to) < 0.001; }, 5000),
+             qPrintable(QString::number(form->WebBrowserMain->zoomFactor()) + " " + messages.messages().join('|')));
+    settle(100); // the key's release too
+    QCOMPARE(messages.containing("Ambiguous"), QStringList());
 }
 
 void TestPageServices::contextMenuOpensLinksInShellPopUps()
