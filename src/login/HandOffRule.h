@@ -3,9 +3,9 @@
 #include <QString>
 #include <QUrl>
 
-// Whether a navigation is handed off as the login POST (Part 3.3), decided
-// without a window or an engine. The Part's own test (IsLoginNavigation)
-// stays as it is; around it:
+// Whether a navigation is handed off as the login POST, decided without a
+// window or an engine. The login test itself (IsLoginNavigation) stays as it
+// is; around it:
 //
 // - Origin: the machine code, Flag and customer number go only to the
 //   web application. The navigation's address must be of the origin
