@@ -41,6 +41,17 @@ void startup::showStartupRefusal()
     platform::showSystemErrorBox(RefusalText, RefusalCaption);
 }
 
+extern "C" Q_DECL_EXPORT void appshell_refuse_start(const char *textUtf8, const char *captionUtf8)
+{
+    int argc = 1;
+    char name[] = "appshell";
+    char *argv[] = {name, nullptr};
+    QCoreApplication::setApplicationName(startup::WindowClassName); // the program's X11 WM_CLASS
+    QApplication application(argc, argv);
+    app::installQtTranslations();
+    platform::showSystemErrorBox(QString::fromUtf8(textUtf8), QString::fromUtf8(captionUtf8));
+}
+
 extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLockFile *election)
 {
     // The engine's own start-up comes before the application object.

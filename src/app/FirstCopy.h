@@ -18,3 +18,7 @@ void showStartupRefusal();
 // message loop. `election` is held while the copy runs; it is released early
 // only when the copy refuses to run.
 extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLockFile *election);
+
+// A start that cannot run: shows `text` in the system error box, with an
+// application object of its own, and returns once the user dismissed it.
+extern "C" Q_DECL_EXPORT void appshell_refuse_start(const char *textUtf8, const char *captionUtf8);

@@ -1,5 +1,6 @@
 #include "platform/WarningBox.h"
 
+#include <QStringList>
 #include <cstdio>
 
 namespace platform {
@@ -18,6 +19,18 @@ WarningPresenter currentPresenter = &printWarning;
 
 void showWarningBox(const QString &text)
 {
+    // One box per cause at a time: while a box with this text is open (its
+    // own event loop runs on, so more frames may hit the same fault), the
+    // same warning is not stacked on it.
+    static QStringList open;
+    if (open.contains(text))
+        return;
+    open.append(text);
+    struct Closed
+    {
+        QStringList &open;
+        ~Closed() { open.removeLast(); }
+    } closed{open};
     currentPresenter(text);
 }
 

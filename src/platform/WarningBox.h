@@ -10,6 +10,7 @@ namespace platform {
 // display.
 using WarningPresenter = void (*)(const QString &text);
 
+// While a box with the same text is open, a second one is not shown.
 void showWarningBox(const QString &text);
 
 // Returns the previous presenter.

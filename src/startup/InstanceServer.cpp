@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QLocalSocket>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -159,31 +160,45 @@ void InstanceServer::serve(QLocalSocket *socket)
         QMetaObject::invokeMethod(this, &InstanceServer::serveWaiting, Qt::QueuedConnection);
     });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    // A client that stalls is dropped; it never holds the window up.
+    // A client that stalls, or goes on and on, is dropped once its time is
+    // up, however busy it keeps: it never holds a place or the window up.
     auto *deadline = new QTimer(socket);
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, socket, [socket] {
         socket->abort();
         socket->deleteLater();
     });
-    deadline->start(RequestTimeoutMs);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, deadline] {
-        while (socket->canReadLine()) {
+    deadline->start(ConnectionLifetimeMs);
+    auto served = std::make_shared<int>(0);
+    const auto read = [this, socket, served] {
+        // What was answered still goes out; nothing more is read.
+        const auto drop = [socket] { socket->disconnectFromServer(); };
+        while (socket->state() == QLocalSocket::ConnectedState && socket->canReadLine()) {
             const std::optional<Request> request = parseRequest(socket->readLine(MaxRequestLength + 1));
-            if (!request) {
-                socket->abort();
-                socket->deleteLater();
+            // In the order a starting copy sends them, each once.
+            const Request due = *served == 0 ? Request::Restore : Request::Foreground;
+            if (!request || *request != due || *served >= MaxRequestsPerConnection) {
+                drop();
                 return;
             }
+            ++*served;
             m_handler(*request);
             socket->write(HandledReply);
-            deadline->start(RequestTimeoutMs);
+            if (*served == MaxRequestsPerConnection) {
+                // Anything it sent beyond is not read; the answer still goes out.
+                socket->disconnectFromServer();
+                return;
+            }
         }
-        if (socket->bytesAvailable() > MaxRequestLength) {
-            socket->abort();
-            socket->deleteLater();
-        }
-    });
+        if (socket->state() == QLocalSocket::ConnectedState && socket->bytesAvailable() > MaxRequestLength)
+            drop();
+    };
+    connect(socket, &QLocalSocket::readyRead, this, read);
+    // A start that waited for its place wrote its request meanwhile: what
+    // arrived before it was taken into service is read now, as no further
+    // signal would tell of it.
+    if (socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(socket, read, Qt::QueuedConnection);
 }
 
 } // namespace startup

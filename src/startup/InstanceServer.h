@@ -15,13 +15,20 @@ namespace startup {
 inline constexpr int MaxConnectionsInService = 8;
 // Accepted connections waiting for a place in service.
 inline constexpr int MaxConnectionsWaiting = 4;
+// What one connection may do, whatever it sends: the restore request, then
+// the foreground request, within this time from its acceptance. A
+// connection that has had both, or its time, ends; so no client can keep a
+// place in service, or the window busy, for longer.
+inline constexpr int MaxRequestsPerConnection = 2;
+inline constexpr int ConnectionLifetimeMs = RequestTimeoutMs;
 // How soon a listen that failed is tried again.
 inline constexpr int ListenRetryMs = 1000;
 
 // The running copy's end of the instance channel. Each connection may send
 // the restore request and then the foreground request, one line each; a line
-// that is not one of them, too long, or not finished in time ends the
-// connection. Only the same user may connect.
+// that is not the one due, too long, or not finished in time ends the
+// connection, and so do its end of life and its last request answered. Only
+// the same user may connect.
 //
 // Once asked to listen it keeps listening: when the local server stops (it
 // closes itself when an accept fails) or its socket file is removed or

@@ -3,6 +3,7 @@
 // first copy loads the window part (appshell-gui) and runs it.
 
 #include "platform/ProgramLocation.h"
+#include "startup/ElectionLock.h"
 #include "startup/InstanceChannel.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 namespace {
 
 using RunFirstCopy = int (*)(int argc, char **argv, QLockFile *election);
+using RefuseStart = void (*)(const char *textUtf8, const char *captionUtf8);
 
 // How long one wait for the election lasts before the start looks again for
 // a copy that has begun to listen.
@@ -46,6 +48,22 @@ int runFirstCopy(int argc, char **argv, QLockFile *election)
     return run(argc, argv, election);
 }
 
+// The election lock's place holds something no lock can be taken in (a
+// directory, a FIFO, a link...): waiting would never end, and opening it
+// could block for good. The start refuses with a box, which the window
+// library shows (this program links no widgets).
+int refuseLock(const QString &lockPath)
+{
+    const QString text = startup::lockRefusalText(lockPath);
+    std::fprintf(stderr, "appshell: %s\n", qUtf8Printable(text));
+    QLibrary gui(platform::programDirectory() + QStringLiteral("appshell-gui"));
+    if (const auto refuse = reinterpret_cast<RefuseStart>(gui.resolve("appshell_refuse_start")))
+        refuse(text.toUtf8().constData(), startup::LockRefusalCaption.toUtf8().constData());
+    else
+        reportIncompleteInstallation(gui.errorString());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -64,6 +82,9 @@ int main(int argc, char **argv)
     for (;;) {
         if (startup::handOverToRunningCopy())
             return 0;
+        // Looked at anew each round: the place may change while a start waits.
+        if (startup::electionLockShape(lockPath) == startup::LockShape::NotALockFile)
+            return refuseLock(lockPath);
         if (election.tryLock(ElectionPollMs))
             break;
         if (election.error() != QLockFile::LockFailedError) // no lock to be had here: run alone

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <QtTest>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -71,6 +73,9 @@ private slots:
     void badClientsAreDroppedWithoutBlockingOthers_data();
     void badClientsAreDroppedWithoutBlockingOthers();
     void onlyTheSameUserGetsThrough();
+    void eachConnectionIsBounded_data();
+    void eachConnectionIsBounded();
+    void busyClientsCannotHoldEveryPlace();
     void floodOfSilentClientsLeavesItListening();
     void listensAgainAfterItStopped();
     void listensAgainWhenItsSocketFileIsRemoved();
@@ -154,6 +159,72 @@ void TestInstanceServer::badClientsAreDroppedWithoutBlockingOthers()
     const int bound = droppedAtOnce ? 3000 : startup::RequestTimeoutMs + 3000;
     QVERIFY(QTest::qWaitFor([&] { return bad.state() == QLocalSocket::UnconnectedState; }, bound));
     QCOMPARE(m_handled, QList<Request>{Request::Restore}); // only the good one
+}
+
+void TestInstanceServer::eachConnectionIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QList<Request>>("handled");
+    const QByteArray restore = startup::encodeRequest(Request::Restore);
+    const QByteArray foreground = startup::encodeRequest(Request::Foreground);
+    QTest::newRow("the two requests, then a flood of them") << restore + foreground + (restore + foreground).repeated(5000)
+                                                          << QList<Request>{Request::Restore, Request::Foreground};
+    QTest::newRow("a flood of restore requests") << restore.repeated(10000) << QList<Request>{Request::Restore};
+    QTest::newRow("foreground first") << foreground + restore << QList<Request>{};
+}
+
+// However many lines one connection sends, at once, it gets at most the two
+// requests of a start served, and then it ends.
+void TestInstanceServer::eachConnectionIsBounded()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QList<Request>, handled);
+    QLocalSocket flood;
+    QVERIFY(connectClient(flood));
+    flood.write(sent);
+    QVERIFY(QTest::qWaitFor([&] { return flood.state() == QLocalSocket::UnconnectedState; }, 10000));
+    QCOMPARE(m_handled, handled);
+    QCOMPARE(flood.readAll(), startup::HandledReply.repeated(handled.size()));
+}
+
+// Every place in service taken by clients that send a valid line again and
+// again, for longer than a start waits: a start still gets through, and each
+// of them is cut off after its own bound.
+void TestInstanceServer::busyClientsCannotHoldEveryPlace()
+{
+    QList<QLocalSocket *> busy;
+    QList<int> repliesOf;
+    QTimer beat;
+    for (int i = 0; i < startup::MaxConnectionsInService; ++i) {
+        auto *socket = new QLocalSocket(this);
+        QVERIFY(connectClient(*socket));
+        busy.append(socket);
+    }
+    // Each sends the restore request, then once a second a line until it is
+    // cut off (the start's own requests, were they accepted, would count).
+    const auto sendAll = [&] {
+        for (QLocalSocket *socket : busy) {
+            if (socket->state() == QLocalSocket::ConnectedState)
+                socket->write(startup::encodeRequest(Request::Restore));
+        }
+    };
+    sendAll();
+    QVERIFY(QTest::qWaitFor([&] { return m_handled.size() == busy.size(); }, 5000));
+    QCOMPARE(m_server->connectionsInService(), startup::MaxConnectionsInService);
+    connect(&beat, &QTimer::timeout, this, sendAll);
+    beat.start(1000);
+
+    QVERIFY(handOverFromAnotherThread());
+    // The start was served: its foreground request reached the window.
+    QCOMPARE(m_handled.count(Request::Foreground), 1);
+    QVERIFY(QTest::qWaitFor([&] {
+        return std::all_of(busy.begin(), busy.end(),
+                           [](QLocalSocket *s) { return s->state() == QLocalSocket::UnconnectedState; });
+    }, startup::ConnectionLifetimeMs + 5000));
+    beat.stop();
+    // Each busy client had its restore request and no more.
+    QCOMPARE(m_handled.count(Request::Restore), busy.size() + 1);
+    qDeleteAll(busy);
 }
 
 void TestInstanceServer::onlyTheSameUserGetsThrough()

@@ -81,6 +81,8 @@ private slots:
     void anotherUserCannotTakeTheChannelFirst();
     void startsWaitWhileTheElectedStartIsStopped();
     void configurationThatIsAFifoWarnsInsteadOfBlocking();
+    void refusesALockThatIsNoLockFile_data();
+    void refusesALockThatIsNoLockFile();
     void commandLineIsNotRead();
 
 private:
@@ -463,6 +465,60 @@ void TestSingleInstance::configurationThatIsAFifoWarnsInsteadOfBlocking()
                                 "^Warning$"}).isEmpty();
     }, 30000));
     QCOMPARE(first->state(), QProcess::Running);
+}
+
+void TestSingleInstance::refusesALockThatIsNoLockFile_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("a directory") << "directory";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a dangling link") << "dangling";
+    QTest::newRow("a link to a file the user cannot read") << "unreadable";
+}
+
+// Whatever stands at the lock's place, every start ends: none blocks in
+// open() or polls for ever. Each says why in a box, and a second start
+// meanwhile does the same rather than waiting behind the first.
+void TestSingleInstance::refusesALockThatIsNoLockFile()
+{
+    QFETCH(QString, shape);
+    const QByteArray lock = QFile::encodeName(m_runtimeDir->filePath(ElectionLockName));
+    const QByteArray elsewhere = QFile::encodeName(m_homeDir->filePath("elsewhere"));
+    if (shape == "directory") {
+        QCOMPARE(::mkdir(lock.constData(), 0700), 0);
+    } else if (shape == "fifo") {
+        QCOMPARE(::mkfifo(lock.constData(), 0600), 0);
+    } else if (shape == "dangling") {
+        QCOMPARE(::symlink(elsewhere.constData(), lock.constData()), 0);
+    } else {
+        QFile target(QFile::decodeName(elsewhere));
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.close();
+        QCOMPARE(::chmod(elsewhere.constData(), 0), 0);
+        QCOMPARE(::symlink(elsewhere.constData(), lock.constData()), 0);
+    }
+    for (int round = 0; round < 2; ++round) {
+        QProcess *refused = start();
+        QString box;
+        QVERIFY2(QTest::qWaitFor([&] {
+            box = run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(refused->processId()),
+                                  "--name", u8"错误提示"});
+            return !box.isEmpty() || refused->state() == QProcess::NotRunning;
+        }, 30000), "the start neither refused nor ended");
+        QVERIFY2(!box.isEmpty(), "the start ended without saying why");
+        QCOMPARE(visibleShellWindows(refused->processId()).size(), 1); // the box alone: no main window
+        run("xdotool", {"windowactivate", "--sync", box});
+        run("xdotool", {"keydown", "--window", box, "Return"});
+        QVERIFY(refused->waitForFinished(10000));
+        run("xdotool", {"keyup", "Return"});
+        QCOMPARE(refused->exitCode(), 0);
+    }
+    // Left as it was: the start touched nothing.
+    struct stat info;
+    QCOMPARE(::lstat(lock.constData(), &info), 0);
+    QCOMPARE(S_ISDIR(info.st_mode), shape == "directory");
+    QCOMPARE(S_ISFIFO(info.st_mode), shape == "fifo");
+    QCOMPARE(S_ISLNK(info.st_mode), shape == "dangling" || shape == "unreadable");
 }
 
 int main(int argc, char **argv)
