@@ -132,10 +132,12 @@ def start_to_loaded(command, beacon, env):
     return seconds, memory, kinds
 
 
-def shell_folder(url):
+def shell_folder(url, programs=BIN):
+    """A folder holding the program of `programs` (a built bin/ folder) and an
+    app.config for `url`, and the environment to start it in."""
     folder = tempfile.mkdtemp(prefix="appshell-bench-")
-    shutil.copy2(os.path.join(BIN, "appshell"), folder)
-    os.symlink(os.path.join(BIN, "libappshell-gui.so"), os.path.join(folder, "libappshell-gui.so"))
+    shutil.copy2(os.path.join(programs, "appshell"), folder)
+    os.symlink(os.path.join(programs, "libappshell-gui.so"), os.path.join(folder, "libappshell-gui.so"))
     with open(os.path.join(folder, "app.config"), "w") as config:
         config.write(f"<configuration><appSettings><url>{url}</url><appName>bench</appName>"
                      "</appSettings></configuration>")
@@ -188,10 +190,12 @@ def user_home(kind, returning_homes, key):
     return returning_homes[key]
 
 
-def startup_table(beacon):
+def startup_table(beacon, other_shells=()):
     """Start -> loaded and PSS in every condition a user meets, the shell against a
-    bare web view off the record and with a disk profile, alternating."""
+    bare web view off the record and with a disk profile, alternating. Other
+    builds of the shell ((name, bin folder) pairs) run in the same alternation."""
     folder, shell_env = shell_folder(beacon.url)
+    others = [(name, shell_folder(beacon.url, programs)) for name, programs in other_shells]
     display = Display()
     bare = os.path.join(BUILD, "bench", "bench_bare_view")
     # (command, environment added); the last bare view renders as the shell
@@ -202,6 +206,10 @@ def startup_table(beacon):
         "bare view, disk profile": ([bare, "--disk-profile", beacon.url], {}),
         "bare view, software Quick": ([bare, "--disk-profile", beacon.url], {"QT_QUICK_BACKEND": "software"}),
     }
+    shell_envs = {"appshell": shell_env}
+    for name, (other_folder, other_env) in others:
+        variants[name] = ([os.path.join(other_folder, "appshell")], {})
+        shell_envs[name] = other_env
     results = []
     homes = []
     try:
@@ -216,7 +224,7 @@ def startup_table(beacon):
                     for name, (command, added) in variants.items():
                         home = user_home(user, returning_homes, name)
                         homes.append(home)
-                        env = dict(shell_env if name == "appshell" else os.environ, HOME=home, DISPLAY=display.name,
+                        env = dict(shell_envs.get(name, os.environ), HOME=home, DISPLAY=display.name,
                                    **added)
                         for variable in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"):
                             env.pop(variable, None)
@@ -231,6 +239,8 @@ def startup_table(beacon):
     finally:
         display.close()
         shutil.rmtree(folder, ignore_errors=True)
+        for _, (other_folder, _) in others:
+            shutil.rmtree(other_folder, ignore_errors=True)
         for home in set(homes):
             shutil.rmtree(home, ignore_errors=True)
     return results
@@ -238,6 +248,7 @@ def startup_table(beacon):
 
 def print_startup_table(results):
     base = "bare view, off the record"
+    floor = "bare view, software Quick"
     print(f"start -> page loaded (the page's load event) and summed PSS of the process tree 1.5 s later; "
           f"{RUNS} alternating runs per condition, medians; ratio against the bare view off the record")
     print("Xvfb 1600x1000x24, software rendering (--disable-gpu), a local page; a returning user's profile "
@@ -248,18 +259,66 @@ def print_startup_table(results):
     print(f"graphics render device on this machine: {device}; load average at the start: "
           f"{os.getloadavg()[0]:.2f}")
     kinds_shown = ["program", "renderer", "zygote", "utility", "other"]
-    print(f"| {'condition':<32} | {'program':<26} | {'loaded (s)':>10} | {'ratio':>5} | {'PSS (MB)':>8} | {'ratio':>5} | "
-          + " | ".join(f"{kind:>8}" for kind in kinds_shown) + " |")
-    print(f"|{'-' * 34}|{'-' * 28}|{'-' * 12}|{'-' * 7}|{'-' * 10}|{'-' * 7}|" + "|".join("-" * 10 for _ in kinds_shown) + "|")
+    print(f"ratio: against the bare view off the record; floor: against the bare view drawn as the shell is "
+          f"({floor})")
+    print(f"| {'condition':<32} | {'program':<26} | {'loaded (s)':>10} | {'ratio':>5} | {'floor':>5} | {'PSS (MB)':>8} "
+          f"| {'ratio':>5} | {'floor':>5} | " + " | ".join(f"{kind:>8}" for kind in kinds_shown) + " |")
+    print(f"|{'-' * 34}|{'-' * 28}|{'-' * 12}|{'-' * 7}|{'-' * 7}|{'-' * 10}|{'-' * 7}|{'-' * 7}|"
+          + "|".join("-" * 10 for _ in kinds_shown) + "|")
     for condition, loaded, memory, kinds in results:
         for name in loaded:
             by_kind = [median([run.get(kind, 0) for run in kinds[name]]) for kind in kinds_shown]
             print(f"| {condition:<32} | {name:<26} | {median(loaded[name]):>10.3f} | "
-                  f"{median(loaded[name]) / median(loaded[base]):>5.2f} | {median(memory[name]):>8.1f} | "
+                  f"{median(loaded[name]) / median(loaded[base]):>5.2f} | "
+                  f"{median(loaded[name]) / median(loaded[floor]):>5.2f} | {median(memory[name]):>8.1f} | "
                   f"{median(memory[name]) / median(memory[base]):>5.2f} | "
+                  f"{median(memory[name]) / median(memory[floor]):>5.2f} | "
                   + " | ".join(f"{value:>8.1f}" for value in by_kind) + " |")
-    print("targets: appshell <= 1.10 x the bare view for a returning user, <= 1.25 x on a new user's first start; "
-          "PSS <= 1.10 x")
+    print("targets: appshell <= 1.05 x the bare view drawn the same way (floor), in time and PSS, in every condition")
+
+
+def handover_times(beacon, other_shells=()):
+    """A second start while a copy runs, from its start until it has ended,
+    against the floor: a Qt Core + Network program that connects to the same
+    socket and ends. Alternating; for each build of the shell in turn."""
+    times = {}
+    for name, programs in [("second start hand-over", BIN)] + list(other_shells):
+        folder, shell_env = shell_folder(beacon.url, programs)
+        beacon.arrived.clear()
+        running = subprocess.Popen([os.path.join(folder, "appshell")], env=shell_env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            beacon.arrived.wait(60)
+            time.sleep(1.5)  # the running copy has settled, as when a user starts it again
+            socket_path = os.path.join(shell_env["XDG_RUNTIME_DIR"], "{CAF49BBB-AF40-4FDE-8757-51D5AEB5BBBF}")
+            handover, floor = [], []
+            for _ in range(RUNS * 3):
+                handover.append(timed([os.path.join(folder, "appshell")], shell_env))
+                floor.append(timed([os.path.join(BUILD, "bench", "bench_floor_connect"), socket_path], shell_env))
+            times[name] = (handover, floor)
+        finally:
+            os.killpg(running.pid, signal.SIGTERM)
+            running.wait(10)
+            shutil.rmtree(folder, ignore_errors=True)
+    return times
+
+
+def handover_rows(times):
+    rows = []
+    for name, (handover, floor) in times.items():
+        rows.append((f"{name} (ms)", median(handover) * 1000, median(handover) / median(floor),
+                     "<= 1.5 x floor"))
+        rows.append((f"  floor: Core+Network connect (ms)", median(floor) * 1000, 1.0, ""))
+    return rows
+
+
+def print_rows(rows):
+    print(f"{RUNS} alternating runs, medians; ratio against the baseline of each group")
+    print(f"| {'figure':<42} | {'median':>10} | {'ratio':>6} | target |")
+    print(f"|{'-' * 44}|{'-' * 12}|{'-' * 8}|--------|")
+    for label, value, ratio, target in rows:
+        ratio_text = f"{ratio:.2f}" if ratio is not None else ""
+        print(f"| {label:<42} | {value:>10.2f} | {ratio_text:>6} | {target} |")
 
 
 def timed(command, env):
@@ -322,7 +381,18 @@ def parse_arguments(arguments):
                       help="the start-up table alone (start to loaded, memory, per condition)")
     part.add_argument("--config", action="store_true",
                       help="the settings reads by shape of app.config alone (no display, no engine)")
-    return parser.parse_args(arguments)
+    part.add_argument("--handover", action="store_true",
+                      help="the second start's hand-over alone, against the floor (a bare connect)")
+    parser.add_argument("--shell", action="append", default=[], metavar="NAME=DIR",
+                        help="also run the shell built in DIR (a bin/ folder holding appshell and "
+                             "libappshell-gui.so, an earlier build say) under NAME, alternating with "
+                             "the others, in the start-up table and the hand-over; may be repeated")
+    options = parser.parse_args(arguments)
+    options.shell = [tuple(pair.split("=", 1)) for pair in options.shell]
+    for name, _ in options.shell:
+        if not name:
+            parser.error("--shell wants NAME=DIR")
+    return options
 
 
 def main():
@@ -333,25 +403,17 @@ def main():
         print_elapsed(started)
         return 0
     beacon = Beacon()
-    startup = startup_table(beacon)
+    if options.handover:
+        print_rows(handover_rows(handover_times(beacon, options.shell)))
+        print(f"load average at the start: {os.getloadavg()[0]:.2f}")
+        print_elapsed(started)
+        return 0
+    startup = startup_table(beacon, options.shell)
     if options.startup:
         print_startup_table(startup)
         print_elapsed(started)
         return 0
-    folder, shell_env = shell_folder(beacon.url)
-
-    # Hand-over: a second start while a copy runs, against the floor.
-    running = subprocess.Popen([os.path.join(folder, "appshell")], env=shell_env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, start_new_session=True)
-    beacon.arrived.clear()
-    beacon.arrived.wait(60)
-    socket_path = os.path.join(shell_env["XDG_RUNTIME_DIR"], "{CAF49BBB-AF40-4FDE-8757-51D5AEB5BBBF}")
-    handover, floor = [], []
-    for _ in range(RUNS * 3):
-        handover.append(timed([os.path.join(folder, "appshell")], shell_env))
-        floor.append(timed([os.path.join(BUILD, "bench", "bench_floor_connect"), socket_path], shell_env))
-    os.killpg(running.pid, signal.SIGTERM)
-    running.wait(10)
+    handover = handover_times(beacon, options.shell)
 
     handoff = dict(line.split() for line in subprocess.run(
         [os.path.join(BUILD, "bench", "bench_handoff"), str(RUNS * 2)], capture_output=True, text=True,
@@ -364,10 +426,7 @@ def main():
                 [os.path.join(BUILD, "bench", "bench_popups")] + extra, capture_output=True, text=True,
                 check=True).stdout.split("\n") if line))
 
-    rows = []
-    rows.append(("second start hand-over (ms)", median(handover) * 1000, median(handover) / median(floor),
-                 "<= 2 x floor"))
-    rows.append(("floor: Core+Network connect (ms)", median(floor) * 1000, 1.0, ""))
+    rows = handover_rows(handover)
     handoff_ms, plain_ms = float(handoff["handoff_ms"]), float(handoff["plain_ms"])
     rows.append(("login hand-off to POST on the wire (ms)", handoff_ms, handoff_ms / plain_ms,
                  f"<= plain + 10 ms (+{handoff_ms - plain_ms:.1f})"))
@@ -387,15 +446,9 @@ def main():
 
     print_startup_table(startup)
     print()
-    print(f"{RUNS} alternating runs, medians; ratio against the baseline of each group")
-    print(f"| {'figure':<42} | {'median':>10} | {'ratio':>6} | target |")
-    print(f"|{'-' * 44}|{'-' * 12}|{'-' * 8}|--------|")
-    for label, value, ratio, target in rows:
-        ratio_text = f"{ratio:.2f}" if ratio is not None else ""
-        print(f"| {label:<42} | {value:>10.2f} | {ratio_text:>6} | {target} |")
+    print_rows(rows)
     print()
     print_config_shapes(config)
-    shutil.rmtree(folder, ignore_errors=True)
     print_elapsed(started)
     return 0
 

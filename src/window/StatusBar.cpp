@@ -1,14 +1,40 @@
 #include "window/StatusBar.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyleOptionProgressBar>
+
+PanelProgressBar::PanelProgressBar()
+{
+    // Its steps reach the screen through its status bar; its own repaint on
+    // each step would paint and flush the window at once.
+    setUpdatesEnabled(false);
+}
+
+void PanelProgressBar::setRange(int minimum, int maximum)
+{
+    const int oldMinimum = QProgressBar::minimum(), oldMaximum = QProgressBar::maximum();
+    QProgressBar::setRange(minimum, maximum);
+    if ((QProgressBar::minimum() != oldMinimum || QProgressBar::maximum() != oldMaximum) && onRangeChanged)
+        onRangeChanged();
+}
 
 StatusBar::StatusBar(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(window::StatusBarHeight);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(true);
+    m_nextFrame.setSingleShot(true);
+    connect(&m_nextFrame, &QTimer::timeout, this, &StatusBar::paintPending);
+}
+
+StatusBar::~StatusBar()
+{
+    setProgressBar(nullptr);
 }
 
 void StatusBar::setPanelWidths(const window::PanelWidths &widths)
@@ -38,7 +64,7 @@ void StatusBar::setPanelText(int panel, const QString &text)
     if (m_texts[panel] == text)
         return;
     m_texts[panel] = text;
-    update(panelRect(panel));
+    paintSoon(panelRect(panel));
 }
 
 QString StatusBar::panelText(int panel) const
@@ -46,8 +72,76 @@ QString StatusBar::panelText(int panel) const
     return m_texts[panel];
 }
 
+void StatusBar::setProgressBar(PanelProgressBar *bar)
+{
+    if (m_progressBar) {
+        m_progressBar->removeEventFilter(this);
+        m_progressBar->onRangeChanged = nullptr;
+        m_progressBar->disconnect(this);
+    }
+    m_progressBar = bar;
+    if (!bar)
+        return;
+    bar->installEventFilter(this);
+    const auto changed = [this] {
+        if (m_progressBar)
+            paintSoon(m_progressBar->geometry());
+    };
+    connect(bar, &QProgressBar::valueChanged, this, changed);
+    bar->onRangeChanged = changed;
+}
+
+bool StatusBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_progressBar) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::ParentChange:
+            paintSoon(panelRect(1));
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int StatusBar::frameMs() const
+{
+    return window::frameMs(screen() ? screen()->refreshRate() : 0);
+}
+
+// The first change after a quiet frame is painted with the next paint of the
+// window; those that follow within the frame wait for its end and are painted
+// together.
+void StatusBar::paintSoon(const QRect &rect)
+{
+    if (m_painting)
+        return; // the paint under way draws it (the progress bar placed by its owner)
+    m_pending += rect;
+    if (m_nextFrame.isActive())
+        return;
+    const int delay = window::paintDelayMs(m_lastPaint.isValid() ? m_lastPaint.elapsed() : -1, frameMs());
+    if (delay == 0)
+        paintPending();
+    else
+        m_nextFrame.start(delay);
+}
+
+void StatusBar::paintPending()
+{
+    if (!m_pending.isEmpty())
+        update(m_pending);
+    m_pending = QRegion();
+}
+
 void StatusBar::paintEvent(QPaintEvent *)
 {
+    m_lastPaint.start();
+    const QScopedValueRollback painting(m_painting, true);
     QPainter painter(this);
     const int margin = 2;
     // Panel 0: plain text, no bevel.
@@ -64,4 +158,11 @@ void StatusBar::paintEvent(QPaintEvent *)
                      m_texts[2]);
     if (onDrawPanel)
         onDrawPanel(1, panelRect(1));
+    // Panel 1: the progress bar, where its owner placed it.
+    if (m_progressBar && m_progressBar->parentWidget() == this && m_progressBar->isVisible()) {
+        QStyleOptionProgressBar option;
+        m_progressBar->initStyleOption(&option);
+        option.rect = m_progressBar->geometry();
+        m_progressBar->style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, m_progressBar);
+    }
 }

@@ -19,7 +19,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QMenu>
-#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -145,7 +144,8 @@ void TMainForm::FormCreate()
 {
     platform::setFloatingPointControlWord();
 
-    ProgressBar = new QProgressBar();
+    ProgressBar = new PanelProgressBar();
+    StatusBarMain->setProgressBar(ProgressBar);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);

@@ -8,7 +8,7 @@
 
 class QMenu;
 class PageDialogs;
-class QProgressBar;
+class PanelProgressBar;
 class StatusBar;
 
 // The one window class of the shell: a browser control above a status bar.
@@ -31,7 +31,7 @@ public:
 
     BrowserControl *WebBrowserMain = nullptr;
     StatusBar *StatusBarMain = nullptr;
-    QProgressBar *ProgressBar = nullptr;
+    PanelProgressBar *ProgressBar = nullptr;
     QRect ProgressBarRect;
 
     // Handlers.

@@ -1,5 +1,7 @@
 #include "window/WindowRules.h"
 
+#include <cmath>
+
 namespace window {
 
 QString mainWindowCaption(const QString &appName)
@@ -47,6 +49,20 @@ QString stateText(int readyState, const QString &current)
     default:
         return current;
     }
+}
+
+int frameMs(qreal refreshRate)
+{
+    if (!(refreshRate >= 1))
+        refreshRate = 60;
+    return qMax(1, int(std::ceil(1000 / refreshRate)));
+}
+
+int paintDelayMs(qint64 sinceLastPaintMs, int frameMs)
+{
+    if (sinceLastPaintMs < 0 || sinceLastPaintMs >= frameMs)
+        return 0;
+    return int(frameMs - sinceLastPaintMs);
 }
 
 } // namespace window

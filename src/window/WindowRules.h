@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QtGlobal>
 #include <QString>
 
 // The decisions of the shell's windows, free of any widget.
@@ -41,5 +42,13 @@ PanelWidths resizedPanelWidths(PanelWidths current, int outerWidth);
 // The state text for a ready state of the browser control; an unknown state
 // keeps the current text.
 QString stateText(int readyState, const QString &current);
+
+// Painting the status bar at most once per frame of the screen.
+// The length of one frame (ms) at a screen's refresh rate (Hz); a rate the
+// screen does not tell (0) counts as 60 Hz.
+int frameMs(qreal refreshRate);
+// How long a change waits before it is painted, `sinceLastPaintMs` after the
+// last paint (negative: never painted): none once a frame has passed.
+int paintDelayMs(qint64 sinceLastPaintMs, int frameMs);
 
 } // namespace window

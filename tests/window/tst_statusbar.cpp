@@ -20,6 +20,7 @@ private slots:
 
     void panelsFollowTheWindowWidth();
     void progressBarSitsInItsPanelWhileLoading();
+    void progressReachesTheScreen();
     void stateTextFollowsTheLoad();
     void negativeMaximumIsRefused();
 
@@ -90,6 +91,62 @@ void TestStatusBar::progressBarSitsInItsPanelWhileLoading()
 
     form->WebBrowserMain->load(QUrl(server->urlString("/slow")));
     QVERIFY(waitUntil([&] { return form->ProgressBar->isVisible(); }, 5000)); // again
+}
+
+// What the user sees in panel 1 is the display's content: mid-load, the
+// progress bar exactly as a QProgressBar of that size and position draws
+// itself; once loaded, the bare panel.
+void TestStatusBar::progressReachesTheScreen()
+{
+    HttpCaptureServer::Response slow;
+    slow.body = "<html><head><title>/slow</title></head><body>" + QByteArray(4000, 'x') + "</body></html>";
+    slow.bodyDelayMs = 3000;
+    server->setPage("/slow", slow);
+
+    TMainForm *form = openMain();
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    form->raise();
+    QVERIFY(waitUntil([&] { return form->isActiveWindow(); }));
+    StatusBar *bar = form->StatusBarMain;
+    const auto onScreen = [&] {
+        const QRect panel = bar->panelRect(1);
+        const QPoint at = bar->mapToGlobal(panel.topLeft());
+        return form->screen()->grabWindow(0, at.x(), at.y(), panel.width(), panel.height()).toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto drawnByAProgressBar = [&] {
+        QProgressBar reference(bar);
+        reference.setTextVisible(false);
+        reference.setGeometry(bar->panelRect(1));
+        reference.setRange(form->ProgressBar->minimum(), form->ProgressBar->maximum());
+        reference.setValue(form->ProgressBar->value());
+        return reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+
+    form->WebBrowserMain->load(QUrl(server->urlString("/slow")));
+    QVERIFY(waitUntil([&] { return form->ProgressBar->isVisible() && form->ProgressBar->value() > 0; }, 5000));
+    QImage expected;
+    QVERIFY(waitUntil([&] {
+        expected = drawnByAProgressBar();
+        return onScreen() == expected;
+    }, 2000));
+    QVERIFY(form->WebBrowserMain->title() != "/slow"); // still loading
+    bool filled = false; // part of the bar shows progress: not one colour across
+    for (int x = 1; x < expected.width() && !filled; ++x)
+        filled = expected.pixel(x, expected.height() / 2) != expected.pixel(1, expected.height() / 2);
+    QVERIFY(filled);
+
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/slow"; }, 15000));
+    QVERIFY(waitUntil([&] {
+        const QImage panel = onScreen();
+        for (int y = 0; y < panel.height(); ++y) {
+            for (int x = 0; x < panel.width(); ++x) {
+                if (panel.pixel(x, y) != panel.pixel(0, 0))
+                    return false;
+            }
+        }
+        return true;
+    }, 5000)); // the bare panel
 }
 
 void TestStatusBar::stateTextFollowsTheLoad()

@@ -97,6 +97,44 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(stateText(readyState, "current"), text);
     }
+
+    void frameLengths_data()
+    {
+        QTest::addColumn<qreal>("refreshRate");
+        QTest::addColumn<int>("frame");
+        QTest::newRow("60 Hz") << qreal(60) << 17;
+        QTest::newRow("59.95 Hz") << qreal(59.95) << 17;
+        QTest::newRow("144 Hz") << qreal(144) << 7;
+        QTest::newRow("30 Hz") << qreal(30) << 34;
+        QTest::newRow("unknown (0) counts as 60 Hz") << qreal(0) << 17;
+        QTest::newRow("negative counts as 60 Hz") << qreal(-1) << 17;
+        QTest::newRow("not a number counts as 60 Hz") << qQNaN() << 17;
+        QTest::newRow("absurdly fast still waits 1 ms") << qreal(1e6) << 1;
+    }
+    void frameLengths()
+    {
+        QFETCH(qreal, refreshRate);
+        QFETCH(int, frame);
+        QCOMPARE(frameMs(refreshRate), frame);
+    }
+
+    void paintDelays_data()
+    {
+        QTest::addColumn<qint64>("sinceLastPaint");
+        QTest::addColumn<int>("delay");
+        QTest::newRow("never painted: at once") << qint64(-1) << 0;
+        QTest::newRow("just painted: a whole frame") << qint64(0) << 17;
+        QTest::newRow("within the frame: its rest") << qint64(5) << 12;
+        QTest::newRow("last moment of the frame") << qint64(16) << 1;
+        QTest::newRow("a frame ago: at once") << qint64(17) << 0;
+        QTest::newRow("long ago: at once") << qint64(100000) << 0;
+    }
+    void paintDelays()
+    {
+        QFETCH(qint64, sinceLastPaint);
+        QFETCH(int, delay);
+        QCOMPARE(paintDelayMs(sinceLastPaint, 17), delay);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestWindowRules)
