@@ -177,6 +177,7 @@ void InstanceServer::serve(QLocalSocket *socket)
             }
             m_handler(*request);
             socket->write(HandledReply);
+            socket->flush(); // the starting copy waits for it: not on the next pass of the loop
             deadline->start(RequestTimeoutMs);
         }
         if (socket->bytesAvailable() > MaxRequestLength) {
