@@ -74,16 +74,19 @@ Place channelPlace()
 }
 #endif
 
-bool sendAndAwaitReply(QLocalSocket &socket, Request request)
+// Waits for `count` answers; false when one is not the handled answer or
+// does not come in time.
+bool awaitReplies(QLocalSocket &socket, int count)
 {
-    socket.write(encodeRequest(request));
-    if (!socket.waitForBytesWritten(RequestTimeoutMs))
-        return false;
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(RequestTimeoutMs))
+    for (int i = 0; i < count; ++i) {
+        while (!socket.canReadLine()) {
+            if (!socket.waitForReadyRead(RequestTimeoutMs))
+                return false;
+        }
+        if (socket.readLine(MaxRequestLength + 1) != HandledReply)
             return false;
     }
-    return socket.readLine(MaxRequestLength + 1) == HandledReply;
+    return true;
 }
 
 } // namespace
@@ -169,9 +172,13 @@ bool handOverToRunningCopy()
     }
     AllowSetForegroundWindow(DWORD(server));
 #endif
-    // A copy that is alive but slow still owns the desktop: hand over anyway.
-    if (sendAndAwaitReply(socket, Request::Restore))
-        sendAndAwaitReply(socket, Request::Foreground);
+    // Both requests leave at once: the running copy handles them in order,
+    // the restore request before the foreground request, and answers each; one
+    // round trip instead of two. A copy that is alive but slow still owns the
+    // desktop: hand over anyway.
+    socket.write(encodeRequest(Request::Restore) + encodeRequest(Request::Foreground));
+    if (socket.waitForBytesWritten(RequestTimeoutMs))
+        awaitReplies(socket, 2);
     socket.disconnectFromServer();
     return true;
 }

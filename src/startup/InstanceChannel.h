@@ -26,8 +26,8 @@ QByteArray encodeRequest(Request request);
 std::optional<Request> parseRequest(QByteArray line);
 inline const QByteArray HandledReply = QByteArrayLiteral("OK\n");
 
-// Sends the restore request and, once it is handled, the foreground request
-// to the running copy. True when a running copy was reached, even if it was
+// Sends the restore request and the foreground request to the running copy,
+// which handles them in that order, and waits for both to be handled. True when a running copy was reached, even if it was
 // too busy to answer in time; false when there is none.
 bool handOverToRunningCopy();
 

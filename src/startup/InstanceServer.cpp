@@ -184,6 +184,7 @@ void InstanceServer::serve(QLocalSocket *socket)
             ++*served;
             m_handler(*request);
             socket->write(HandledReply);
+            socket->flush(); // the starting copy waits for it: not on the next pass of the loop
             if (*served == MaxRequestsPerConnection) {
                 // Anything it sent beyond is not read; the answer still goes out.
                 socket->disconnectFromServer();
