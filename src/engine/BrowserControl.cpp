@@ -21,7 +21,7 @@ namespace {
 
 platform::Error cannotOpen(const QString &address)
 {
-    return platform::Error(QStringLiteral("The address \"%1\" cannot be opened").arg(address));
+    return platform::Error(QStringLiteral("无法打开网址“%1”。").arg(address));
 }
 
 bool isNetworkAddress(const QUrl &url)

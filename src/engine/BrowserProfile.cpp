@@ -37,7 +37,8 @@ BrowserProfile::BrowserProfile(QObject *parent)
     m_profile = new QWebEngineProfile(QStringLiteral("appshell"), this);
     m_profile->setHttpUserAgent(UserAgent);
     QWebEngineSettings *settings = m_profile->settings();
-    settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    // Scroll bars stay on for the profile (the setting would hide those of
+    // frames too); the top document's are hidden by its own script below.
     settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
@@ -51,6 +52,9 @@ BrowserProfile::BrowserProfile(QObject *parent)
                    QWebEngineScript::ApplicationWorld, false),
         makeScript(QStringLiteral("appshell-handoff"), handoff::topDocumentScriptSource(m_scriptProtocol),
                    QWebEngineScript::ApplicationWorld, true),
+        makeScript(QStringLiteral("appshell-scrollbars"),
+                   channel::pageScript(QStringLiteral("engine/js/scrollbars.js"), m_scriptProtocol),
+                   QWebEngineScript::ApplicationWorld, false),
         makeScript(QStringLiteral("appshell-close"),
                    channel::pageScript(QStringLiteral("engine/js/close.js"), m_scriptProtocol),
                    QWebEngineScript::MainWorld, false),

@@ -40,15 +40,15 @@ void showWarningMessageBox(const QString &text)
     box.exec();
 }
 
-void showDefaultErrorBox(const QString &message)
+void showDefaultErrorBox(const QString &message, QWidget *owner)
 {
     QString text = message;
-    if (!text.endsWith(QLatin1Char('.')))
+    if (!text.endsWith(QLatin1Char('.')) && !text.endsWith(QChar(u'。')))
         text += QLatin1Char('.');
     // The application's title is the program file's name, as on any desktop.
     const QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     QMessageBox box(QMessageBox::Critical, title, text,
-                    QMessageBox::Ok, QApplication::activeWindow());
+                    QMessageBox::Ok, owner ? owner : QApplication::activeWindow());
     box.exec();
 }
 

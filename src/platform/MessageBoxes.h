@@ -5,6 +5,8 @@
 #include <QString>
 #include <exception>
 
+class QWidget;
+
 namespace platform {
 
 // The warning box: "Warning", warning icon, one default "&Yes" button,
@@ -12,8 +14,9 @@ namespace platform {
 void showWarningMessageBox(const QString &text);
 
 // The application's standard error box: OK, error icon, the application's
-// title, the message with a full stop appended.
-void showDefaultErrorBox(const QString &message);
+// title, the message with a full stop appended unless it ends with one
+// ("." or "。"). Over `owner`, or else over the active window.
+void showDefaultErrorBox(const QString &message, QWidget *owner = nullptr);
 
 // A plain system box: error icon, one OK button, nothing else.
 void showSystemErrorBox(const QString &text, const QString &caption);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -64,6 +66,11 @@ DownloadRow::DownloadRow(const QString &targetPath, QWidget *parent) : QWidget(p
     m_bar->setTextVisible(false);
     m_status = new QLabel(this);
     m_status->setTextFormat(Qt::PlainText);
+    // Wide enough for the running figures, so the window does not widen
+    // (and leave its place over the main window) as they grow.
+    DownloadProgress widest;
+    widest.received = widest.total = 1000LL * 1024 * 1024 - 1;
+    m_status->setMinimumWidth(m_status->fontMetrics().horizontalAdvance(services::downloadStatusText(widest)));
     auto *buttons = new QHBoxLayout;
     openFileButton = new QPushButton(services::OpenFileText, this);
     openFolderButton = new QPushButton(services::OpenFolderText, this);
@@ -141,6 +148,17 @@ QString DownloadManager::downloadFolder() const
     return folder;
 }
 
+void DownloadManager::setOwnerWindow(QWidget *owner)
+{
+    m_owner = owner;
+    if (m_window && m_window->parentWidget() != owner) {
+        const bool shown = m_window->isVisible();
+        m_window->setParent(owner, m_window->windowFlags());
+        if (shown)
+            showWindow();
+    }
+}
+
 QList<DownloadRow *> DownloadManager::rows() const
 {
     return m_window ? m_window->findChildren<DownloadRow *>() : QList<DownloadRow *>();
@@ -197,9 +215,10 @@ void DownloadManager::onDownloadRequested(QWebEngineDownloadRequest *request)
     request->setDownloadFileName(download.fileName);
     request->accept();
 
-    showWindow();
+    makeWindow();
     auto *row = new DownloadRow(target.absoluteFilePath(), m_window);
     m_list->insertWidget(0, row); // the newest on top
+    showWindow(); // with the row, so that it is sized and placed with it
     connect(row->cancelButton, &QPushButton::clicked, this, [this, id] {
         const Download found = m_downloads.value(id);
         if (found.request && !found.request->isFinished())
@@ -243,20 +262,32 @@ void DownloadManager::update(quint32 id)
     }
 }
 
-void DownloadManager::showWindow()
+void DownloadManager::makeWindow()
 {
     if (!m_window) {
-        // A window of its own, not a child of the window the download came
-        // from: that one may close first.
-        m_window = new QWidget(nullptr, Qt::Window);
+        // A dialog of the main window, not of the window the download came
+        // from (that one may close first): in front of the main window,
+        // without a taskbar entry, centred over it when first shown.
+        m_window = new QDialog(m_owner);
         m_window->setWindowTitle(services::DownloadWindowTitle);
         m_window->setObjectName(QStringLiteral("downloads"));
-        auto *outer = new QVBoxLayout(m_window);
-        m_list = new QVBoxLayout;
-        outer->addLayout(m_list);
-        outer->addStretch(1);
-        m_window->resize(520, 320);
+        m_list = new QVBoxLayout(m_window);
+    }
+}
+
+void DownloadManager::showWindow()
+{
+    makeWindow();
+    // As large as its rows: the first show sizes it, a row added later
+    // makes it grow.
+    if (m_window->isVisible()) {
+        QSize size = m_window->size().expandedTo(m_window->sizeHint());
+        if (const QScreen *screen = m_window->screen())
+            size = size.boundedTo(screen->availableGeometry().size() * 2 / 3);
+        m_window->resize(size.expandedTo(m_window->size()));
     }
     m_window->show();
+    // Forward whenever a download starts or ends, over the shell's other
+    // windows; the keyboard stays where the user is.
     m_window->raise();
 }

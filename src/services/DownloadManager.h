@@ -70,6 +70,11 @@ public:
     // Replaces the save dialog (tests).
     void setSavePathChooser(SavePathChooser chooser) { m_chooser = std::move(chooser); }
 
+    // The window the download window belongs to (the main window): it is
+    // kept in front of that window and centred over it. Told by the window
+    // layer; none: a window of its own, centred on the screen.
+    void setOwnerWindow(QWidget *owner);
+
     QWidget *downloadWindow() const { return m_window; }
     QList<DownloadRow *> rows() const;
 
@@ -88,9 +93,11 @@ private:
     void onDownloadRequested(QWebEngineDownloadRequest *request);
     void follow(quint32 id, QWebEngineDownloadRequest *request);
     void update(quint32 id);
+    void makeWindow();
     void showWindow();
 
     QWebEngineProfile *m_profile = nullptr;
+    QPointer<QWidget> m_owner;
     QString m_folder;
     SavePathChooser m_chooser;
     QPointer<QWidget> m_window;

@@ -10,6 +10,7 @@
 #include "platform/NativeWindow.h"
 #include "platform/WarningBox.h"
 #include "platform/WindowTitle.h"
+#include "services/DownloadManager.h"
 #include "services/PageDialogs.h"
 #include "services/PageServices.h"
 #include "window/StatusBar.h"
@@ -88,8 +89,12 @@ void returnFreedMemorySoon()
 TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     : QMainWindow(owner, formWindowFlags(owner, flags)), m_startPage(startPage)
 {
-    if (!MainForm)
+    if (!MainForm) {
         MainForm = this;
+        // The program's download window belongs to the main window.
+        if (DownloadManager *downloads = DownloadManager::current())
+            downloads->setOwnerWindow(this);
+    }
     // A closed pop-up is gone: its page stops and its memory returns.
     setAttribute(Qt::WA_DeleteOnClose, this != MainForm);
     platform::keepEmptyTitlesEmpty();
@@ -151,8 +156,18 @@ void TMainForm::FormCreate()
     ProgressBar->setTextVisible(false);
     m_progressBarVisible = true;
 
-    if (m_startPage == StartPage::Configured)
-        WebBrowserMain->Navigate(ReadConfigValue(config::UrlKey));
+    // An address that cannot be opened stops nothing else: the window gets
+    // its dialog caption, its About item and the main window's title all the
+    // same, and the user is told once the window is up.
+    QString startFault;
+    if (m_startPage == StartPage::Configured) {
+        const QString address = ReadConfigValue(config::UrlKey);
+        try {
+            WebBrowserMain->Navigate(address);
+        } catch (const platform::Error &) {
+            startFault = window::startAddressFaultText(address);
+        }
+    }
 
     WebBrowserMain->setDialogCaption(ReadConfigValue(config::DialogBoxTitleKey));
 
@@ -177,6 +192,12 @@ void TMainForm::FormCreate()
     const QString appName = ReadConfigValue(config::AppNameKey);
     if (MainForm)
         MainForm->setWindowTitle(platform::titleAsWritten(window::mainWindowCaption(appName)));
+
+    if (!startFault.isEmpty()) {
+        // Nothing loads, so no load ends: the status bar settles now.
+        WebBrowserMainDownloadComplete();
+        QTimer::singleShot(0, this, [this, startFault] { platform::showDefaultErrorBox(startFault, this); });
+    }
 }
 
 void TMainForm::SystemMenuCommand(int commandId)

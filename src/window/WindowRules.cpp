@@ -13,6 +13,13 @@ QString mainWindowCaption(const QString &appName)
     return MakerName;
 }
 
+QString startAddressFaultText(const QString &address)
+{
+    if (address.trimmed().isEmpty())
+        return QStringLiteral("没有设置要打开的网址：请在 app.config 中填写 url。");
+    return QStringLiteral("无法打开网址“%1”：请检查 app.config 中的 url。").arg(address);
+}
+
 bool isDroppedKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers)
 {
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)

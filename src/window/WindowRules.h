@@ -15,6 +15,10 @@ inline const QString AboutCommandText = QStringLiteral("关于...(&A)");
 // characters up to U+0020 are stripped from both ends.
 QString mainWindowCaption(const QString &appName);
 
+// What the user is told when the configured start address (`url`) cannot be
+// opened: blank, or not an address at all.
+QString startAddressFaultText(const QString &address);
+
 // F5 key-downs whatever Shift and Ctrl say (not with Alt), and Ctrl+N alone,
 // never reach a page.
 bool isDroppedKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers);

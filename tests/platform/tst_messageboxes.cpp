@@ -32,6 +32,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("full stop appended") << "QProgressBar property out of range" << "QProgressBar property out of range.";
         QTest::newRow("not doubled") << "Already said." << "Already said.";
+        QTest::newRow("a Chinese full stop is one") << u8"无法打开。" << u8"无法打开。";
     }
     void defaultErrorBox()
     {

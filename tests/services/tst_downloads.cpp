@@ -36,6 +36,7 @@ private slots:
     void failedDownloadLeavesNoPartialFile();
     void cancelledDownloadLeavesNoPartialFile();
     void saveDialogOffersTheNameInTheDownloadFolder();
+    void downloadWindowBelongsToTheMainWindow();
 
 private:
     static QByteArray payload(int size)
@@ -79,6 +80,30 @@ private:
             return found != nullptr;
         }, timeoutMs);
         return found;
+    }
+
+    // Where a window is in the window manager's stack, bottom first.
+    static int stackingPlace(QWidget *window)
+    {
+        const QString line = runTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+        const QStringList ids = line.mid(line.indexOf('#') + 1).split(',', Qt::SkipEmptyParts);
+        for (int i = 0; i < ids.size(); ++i) {
+            if (ids[i].trimmed().toULongLong(nullptr, 16) == window->winId())
+                return i;
+        }
+        return -1;
+    }
+
+    // The window's place and size on the screen, as xwininfo reports them.
+    static QRect screenGeometry(QWidget *window)
+    {
+        const QString info = runTool("xwininfo", {"-id", QString::number(window->winId())});
+        const auto value = [&](const QString &name) {
+            const qsizetype at = info.indexOf(name);
+            return at < 0 ? -1 : info.mid(at + name.size()).section('\n', 0, 0).trimmed().toInt();
+        };
+        return QRect(value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"),
+                     value("Height:"));
     }
 
     QStringList filesIn(const QString &folder) const
@@ -302,6 +327,68 @@ void TestDownloads::saveDialogOffersTheNameInTheDownloadFolder()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
     QVERIFY(filesIn(downloads).isEmpty());
+}
+
+// The download window is the main window's: the window manager keeps it in
+// front of that window, it is as large as its rows and centred over the main
+// window, and it comes forward when a download starts and when it ends.
+void TestDownloads::downloadWindowBelongsToTheMainWindow()
+{
+    serveFile("/file", payload(300000), "attachment; filename=a.bin", HttpCaptureServer::HeldUntilReleased);
+    server->setPage("/popup", "<html><head><title>/popup</title></head><body>"
+                              "<a id='f' href='/file'>export</a></body></html>");
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    QVERIFY(waitUntil([&] { return windowProperty(form, "_NET_WM_STATE").contains("MAXIMIZED_HORZ"); }, 5000));
+    chooseWith(QDir(chosenFolder).filePath("a.bin"));
+    form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
+    QPointer<TMainForm> popup = waitForPopUp(form, "/popup");
+    QVERIFY(popup);
+    QVERIFY(QTest::qWaitForWindowActive(popup));
+    popup->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
+    QVERIFY(waitForRow(services::DownloadPhase::Running, 15000));
+    QWidget *window = DownloadManager::current()->downloadWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    const QString owner = QString::number(form->winId(), 16);
+    QVERIFY2(waitUntil([&] { return windowProperty(window, "WM_TRANSIENT_FOR").endsWith("0x" + owner); }, 5000),
+             qPrintable(windowProperty(window, "WM_TRANSIENT_FOR")));
+    QVERIFY(waitUntil([&] { return stackingPlace(window) > stackingPlace(popup); }, 5000)); // forward as it starts
+
+    QRect placed;
+    QVERIFY(waitUntil([&] {
+        placed = screenGeometry(window);
+        return placed.size() == window->sizeHint();
+    }, 5000));
+    const QRect mainPlaced = screenGeometry(form);
+    // Centred as Qt centres a dialog: its window over the main window's
+    // middle, raised by what Qt allows for the frame it cannot see yet.
+    const QPoint off = placed.center() - mainPlaced.center();
+    QVERIFY2(mainPlaced.contains(placed) && qAbs(off.x()) <= 20 && off.y() <= 10 && off.y() >= -60,
+             qPrintable(QStringLiteral("%1,%2 %3x%4 over %5,%6 %7x%8")
+                            .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
+                            .arg(mainPlaced.x()).arg(mainPlaced.y()).arg(mainPlaced.width()).arg(mainPlaced.height())));
+    if (const QString dir = qEnvironmentVariable("APPSHELL_SCREENSHOTS"); !dir.isEmpty())
+        runTool("import", {"-window", "root", dir + "/download-window.png"});
+
+    // The pop-up closes; a click on the main window leaves it in front.
+    popup->close();
+    QVERIFY(waitUntil([&] { return !popup; }, 5000));
+    const QPoint away = form->WebBrowserMain->mapToGlobal(QPoint(40, 40));
+    QVERIFY(!placed.contains(away));
+    runTool("xdotool", {"mousemove", "--sync", QString::number(away.x()), QString::number(away.y()), "click", "1"});
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QVERIFY(waitUntil([&] { return runTool("xdotool", {"getactivewindow"}) == QString::number(form->winId()); }, 5000));
+    QVERIFY(stackingPlace(window) > stackingPlace(form));
+    // The user works in a new pop-up, which covers it, until the download ends.
+    form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
+    QPointer<TMainForm> second = waitForPopUp(form, "/popup");
+    QVERIFY(second);
+    QVERIFY(waitUntil([&] { return stackingPlace(second) > stackingPlace(window); }, 5000));
+    server->releaseHeldBodies();
+    QVERIFY(waitForRow(services::DownloadPhase::Finished));
+    QVERIFY(waitUntil([&] { return stackingPlace(window) > stackingPlace(second); }, 5000));
+    QVERIFY(window->isVisible());
 }
 
 APPSHELL_GUI_TEST_MAIN(TestDownloads)

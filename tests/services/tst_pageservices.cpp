@@ -492,7 +492,8 @@ void TestPageServices::zoomBackAndForwardKeys()
     };
     QTest::keyClick(page, Qt::Key_Equal, Qt::ControlModifier);
     QVERIFY(zoomIs(1.1));
-    QTest::keyClick(page, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+    // Ctrl+Shift+"=" arrives as Ctrl++ (zoomKeysAsTheKeyboardSendsThem).
+    QTest::keyClick(page, Qt::Key_Plus, Qt::ControlModifier);
     QVERIFY(zoomIs(1.25));
     QTest::keyClick(page, Qt::Key_Minus, Qt::ControlModifier);
     QTest::keyClick(page, Qt::Key_Minus, Qt::ControlModifier);

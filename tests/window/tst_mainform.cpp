@@ -9,8 +9,10 @@
 
 #include <QDesktopServices>
 #include <QCheckBox>
+#include <QFile>
 #include <QMessageBox>
 #include <QMenu>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QScreen>
 #include <QWindow>
@@ -54,8 +56,11 @@ private slots:
     void pageDialogsGiveTheViewBackAsItWas_data();
     void pageDialogsGiveTheViewBackAsItWas();
     void aboutOpensTheConfiguredAddress();
+    void editsCountFromEachSettingsNextUse();
     void unloadableStartAddressStillOpensTheWindow_data();
     void unloadableStartAddressStillOpensTheWindow();
+    void onlyFramesShowScrollBars_data();
+    void onlyFramesShowScrollBars();
 
 private:
 
@@ -495,38 +500,202 @@ void TestMainForm::aboutOpensTheConfiguredAddress()
     QDesktopServices::unsetUrlHandler("https");
 }
 
-void TestMainForm::unloadableStartAddressStillOpensTheWindow_data()
+// url, dialogBoxTitle and appName are read when a window is created, appURL
+// when About is chosen: an edit of app.config shows at that next use.
+void TestMainForm::editsCountFromEachSettingsNextUse()
 {
-    QTest::addColumn<QString>("url");
-    QTest::addColumn<QString>("errorText");
-    QTest::newRow("nobody listens") << "http://127.0.0.1:9/start" << "";
-    QTest::newRow("empty address") << "" << "The address \"\" cannot be opened.";
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    writeAppConfig({{"url", server->urlString("/second")},
+                    {"appName", "Renamed"},
+                    {"dialogBoxTitle", "New caption"},
+                    {"appURL", "https://example.invalid/new"}});
+    // The open window keeps what it was made with.
+    QCOMPARE(form->windowTitle(), "Orders");
+    QCOMPARE(nativeTitle(form), "Orders");
+    QCOMPARE(form->WebBrowserMain->dialogCaption(), "Orders dialog");
+    form->systemMenu()->actions().at(1)->trigger();
+    QCOMPARE(catcher.opened, (QList<QUrl>{QUrl("https://example.invalid/new")}));
+    QDesktopServices::unsetUrlHandler("https");
+    // A window made now reads them anew, and retitles the main window.
+    BrowserControl *browser = form->WebBrowserMainNewWindow2();
+    QVERIFY(waitForTitle(browser, "/second"));
+    auto *popup = qobject_cast<TMainForm *>(browser->window());
+    QVERIFY(popup);
+    QCOMPARE(popup->WebBrowserMain->dialogCaption(), "New caption");
+    QCOMPARE(form->WebBrowserMain->dialogCaption(), "Orders dialog");
+    QCOMPARE(form->windowTitle(), "Renamed");
+    QVERIFY(waitUntil([&] { return nativeTitle(form) == "Renamed"; }, 5000));
+    QCOMPARE(server->requestsFor("/start").size(), 1);
 }
 
+void TestMainForm::unloadableStartAddressStillOpensTheWindow_data()
+{
+    QTest::addColumn<QByteArray>("file"); // app.config as written; null: no file
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("errorText"); // empty: no box
+    QTest::addColumn<QStringList>("warned"); // how each warning begins
+    const auto config = [](const QByteArray &url) {
+        return "<?xml version='1.0' encoding='utf-8'?><configuration><appSettings>" + url
+            + "<appName>Orders</appName><dialogBoxTitle>Orders dialog</dialogBoxTitle></appSettings></configuration>";
+    };
+    const QString unset = u8"没有设置要打开的网址：请在 app.config 中填写 url。";
+    const QStringList everyRead{u8"读取应用程序URL发生异常：", u8"读取应用程序标题发生异常：", u8"读取应用程序名称发生异常："};
+    QTest::newRow("nobody listens") << config("<url>http://127.0.0.1:9/start</url>") << "Orders"
+                                    << "Orders dialog" << "" << QStringList();
+    QTest::newRow("empty address") << config("<url></url>") << "Orders" << "Orders dialog" << unset << QStringList();
+    QTest::newRow("no url element") << config("") << "Orders" << "Orders dialog" << unset << QStringList();
+    QTest::newRow("not well-formed") << QByteArray("<configuration><appSettings><url>http://127.0.0.1/</appSettings>")
+                                     << "Quorvane" << "" << unset << everyRead;
+    QTest::newRow("deleted") << QByteArray() << "Quorvane" << "" << unset << everyRead;
+}
+
+// Whatever the address does, the window is made whole: its title, its About
+// item, its dialog caption, and a status bar that settles.
 void TestMainForm::unloadableStartAddressStillOpensTheWindow()
 {
-    QFETCH(QString, url);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, title);
+    QFETCH(QString, caption);
     QFETCH(QString, errorText);
-    writeAppConfig({{"url", url}, {"appName", "Orders"}});
+    QFETCH(QStringList, warned);
+    const QString path = platform::programDirectory() + "app.config";
+    if (file.isNull())
+        QFile::remove(path);
+    else
+        writeTextFile(path, file);
     DialogCatcher catcher;
     TMainForm *form = openMain();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     if (errorText.isEmpty()) {
         QSignalSpy finished(form->WebBrowserMain, &QWebEngineView::loadFinished);
         QVERIFY(finished.wait(10000));
-        QCOMPARE(form->windowTitle(), "Orders");
+        settle(300);
         QVERIFY(catcher.seen.isEmpty());
     } else {
-        // The failed navigation ends creation: the error box, no caption, no About.
-        QCOMPARE(catcher.seen.size(), 1);
+        QVERIFY(catcher.waitForDialogs(1));
         QCOMPARE(catcher.seen[0].text, errorText);
         QCOMPARE(catcher.seen[0].icon, QMessageBox::Critical);
         QCOMPARE(catcher.seen[0].title, "tst_mainform");
-        QCOMPARE(nativeTitle(form), QString(""));
-        QVERIFY(!form->systemMenu());
+        settle(300);
+        QCOMPARE(catcher.seen.size(), 1);
     }
+    QCOMPARE(form->windowTitle(), title);
+    QVERIFY(waitUntil([&] { return nativeTitle(form) == title; }, 5000));
+    QVERIFY(form->systemMenu());
+    const QList<QAction *> items = form->systemMenu()->actions();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[1]->text(), u8"关于...(&A)");
+    QCOMPARE(form->WebBrowserMain->dialogCaption(), caption);
+    // One warning for each read that failed, in the order of the reads.
+    const QStringList seen = warnings->warnings();
+    QCOMPARE(seen.size(), warned.size());
+    for (int i = 0; i < warned.size(); ++i)
+        QVERIFY2(seen[i].startsWith(warned[i]), qPrintable(seen[i]));
+    // The status bar settles: its text, and no progress bar once it is drawn.
+    QVERIFY(waitUntil([&] { return form->ProgressBar->parentWidget() == form->StatusBarMain; }, 5000));
+    QVERIFY(waitUntil([&] { return !form->ProgressBar->isVisible(); }, 5000));
+    QCOMPARE(form->StatusBarMain->panelText(0), "Quorvane");
     QVERIFY(form->isVisible());
     QVERIFY(waitUntil([&] { return windowProperty(form, "_NET_WM_STATE").contains("MAXIMIZED_HORZ"); }, 5000));
+    if (const QString dir = qEnvironmentVariable("APPSHELL_SCREENSHOTS"); !dir.isEmpty())
+        runTool("import", {"-window", "root", dir + "/unloadable-" + QString(QTest::currentDataTag()).replace(' ', '-') + ".png"});
+}
+
+void TestMainForm::onlyFramesShowScrollBars_data()
+{
+    QTest::addColumn<QByteArray>("top"); // the top document around the frame #f
+    QTest::addColumn<bool>("frameScrollBar");
+    const QByteArray frame = "<iframe id='f' src='/tall' style='position:absolute;left:100px;top:100px;"
+                             "width:400px;height:300px;border:0' %1></iframe>";
+    QTest::newRow("iframe") << QByteArray(frame).replace("%1", "") << true;
+    QTest::newRow("iframe in a quirks-mode page") << QByteArray(frame).replace("%1", "") << true;
+    QTest::newRow("iframe scrolling=no") << QByteArray(frame).replace("%1", "scrolling='no'") << false;
+    QTest::newRow("frameset") << QByteArray("<frameset cols='100px,400px,*'><frame src='/tall'>"
+                                            "<frame id='f' src='/tall'><frame src='/tall'></frameset>")
+                              << true;
+}
+
+// The top document shows no scroll bar however tall it is; a frame shows
+// its own, as its `scrolling` asks, and scrolls by the wheel. Seen on the
+// screen, not only in the page's measures.
+void TestMainForm::onlyFramesShowScrollBars()
+{
+    QFETCH(QByteArray, top);
+    QFETCH(bool, frameScrollBar);
+    const bool quirks = QByteArray(QTest::currentDataTag()).contains("quirks");
+    const bool frameset = top.startsWith("<frameset");
+    server->setPage("/tall", "<!DOCTYPE html><html><head><title>tall</title></head>"
+                             "<body style='margin:0;background:#ffffff'><div style='height:3000px'>"
+                             "top of the frame</div></body></html>");
+    server->setPage("/start", (quirks ? "" : "<!DOCTYPE html>") + QByteArray("<html><head><title>/start</title></head>")
+                                  + (frameset ? top : "<body style='margin:0;background:#1e90ff'>"
+                                                          "<div style='height:5000px'></div>" + top
+                                                          + "<div id='box' style='position:absolute;left:600px;top:100px;"
+                                                            "width:200px;height:100px;overflow:auto'>"
+                                                            "<div style='height:1000px'></div></div></body>")
+                                  + "</html>");
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    QVERIFY(waitUntil([&] {
+        return evaluate(form->WebBrowserMain, "document.getElementById('f').contentDocument.title").toString() == "tall";
+    }, 10000));
+    const auto measure = [&](const QString &script) { return evaluate(form->WebBrowserMain, script).toInt(); };
+    // The top document: taller than the window, and no width given to a bar.
+    if (!frameset) {
+        QVERIFY(measure("document.documentElement.scrollHeight") > measure("innerHeight"));
+        QCOMPARE(measure("document.documentElement.clientWidth"), measure("innerWidth"));
+        // The page's own scrolling box keeps its bar.
+        QVERIFY(measure("(b => b.offsetWidth - b.clientWidth)(document.getElementById('box'))") > 0);
+    }
+    const QString inFrame = "document.getElementById('f').contentWindow.";
+    const int frameBar = measure(inFrame + "innerWidth - " + inFrame + "document.documentElement.clientWidth");
+    QCOMPARE(frameBar > 0, frameScrollBar);
+
+    // On the screen: the frame's right edge is its scroll bar (not the white
+    // of its page), the window's right edge is the top page's blue.
+    const QVariantList box = evaluate(form->WebBrowserMain,
+                                      "(() => { const r = document.getElementById('f').getBoundingClientRect();"
+                                      " return [r.left, r.top, r.width, r.height]; })()").toList();
+    QCOMPARE(box.size(), 4);
+    const QRect frameRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt());
+    const auto onScreen = [&](QPoint at) {
+        const QPoint global = form->WebBrowserMain->mapToGlobal(at);
+        return form->screen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixelColor(0, 0);
+    };
+    // The frame drawn at all (its white page), then its edge: a bar is
+    // neither the white of the frame's page nor the blue of the top one.
+    QVERIFY(waitUntil([&] { return onScreen(frameRect.center()) == QColor(Qt::white); }, 10000));
+    const QPoint frameEdge(frameRect.right() - 3, frameRect.center().y());
+    const auto barShown = [&] {
+        const QColor edge = onScreen(frameEdge);
+        return edge != QColor(Qt::white) && edge != QColor("#1e90ff");
+    };
+    QVERIFY2(waitUntil([&] { return barShown() == frameScrollBar; }, 5000), qPrintable(onScreen(frameEdge).name()));
+    if (!frameset) {
+        const QPoint windowEdge(form->WebBrowserMain->width() - 3, form->WebBrowserMain->height() / 2);
+        QVERIFY2(waitUntil([&] { return onScreen(windowEdge) == QColor("#1e90ff"); }, 5000),
+                 qPrintable(onScreen(windowEdge).name()));
+    }
+    if (const QString dir = qEnvironmentVariable("APPSHELL_SCREENSHOTS"); !dir.isEmpty())
+        runTool("import", {"-window", "root", dir + "/scroll-bars-" + QString(QTest::currentDataTag()).replace(' ', '-') + ".png"});
+
+    // The wheel over the frame scrolls the frame (when it may scroll at all).
+    form->raise();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    const QPoint over = form->WebBrowserMain->mapToGlobal(frameRect.center());
+    runTool("xdotool", {"mousemove", "--sync", QString::number(over.x()), QString::number(over.y())});
+    for (int turn = 0; turn < 3; ++turn)
+        runTool("xdotool", {"click", "5"});
+    if (frameScrollBar)
+        QVERIFY(waitUntil([&] { return measure(inFrame + "scrollY") > 0; }, 5000));
+    else // the wheel goes on to the top document, which scrolls without a bar
+        QVERIFY(waitUntil([&] { return measure("scrollY") > 0; }, 5000));
+    QCOMPARE(measure(inFrame + "scrollY") > 0, frameScrollBar);
 }
 
 APPSHELL_GUI_TEST_MAIN(TestMainForm)

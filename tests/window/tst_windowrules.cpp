@@ -28,6 +28,22 @@ private slots:
         QCOMPARE(mainWindowCaption(appName), caption);
     }
 
+    void startAddressFault_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("text");
+        const QString unset = u8"没有设置要打开的网址：请在 app.config 中填写 url。";
+        QTest::newRow("empty") << "" << unset;
+        QTest::newRow("blanks") << " \t " << unset;
+        QTest::newRow("not an address") << "http://[::1" << u8"无法打开网址“http://[::1”：请检查 app.config 中的 url。";
+    }
+    void startAddressFault()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, text);
+        QCOMPARE(startAddressFaultText(address), text);
+    }
+
     void droppedKeys_data()
     {
         QTest::addColumn<int>("type");
