@@ -362,6 +362,21 @@ def print_config_shapes(config):
                   f"| {micros / plain:>6.2f} | {peak:>13.1f} |")
 
 
+def run_frames_bench():
+    return dict(line.split() for line in subprocess.run(
+        [os.path.join(BUILD, "bench", "bench_frames"), str(RUNS * 2)], capture_output=True, text=True,
+        check=True).stdout.split("\n") if line)
+
+
+def print_frames(frames):
+    script_ms, plain_ms = float(frames["frames_script_ms"]), float(frames["frames_plain_ms"])
+    print(f"A page with {frames['frames']} frames loading, {RUNS * 2} alternating runs, medians")
+    print("| page script | loaded (ms) | ratio |")
+    print("|---|---:|---:|")
+    print(f"| with the legacy page script | {script_ms:.2f} | {script_ms / plain_ms:.2f} |")
+    print(f"| without it (same agent) | {plain_ms:.2f} | 1.00 |")
+
+
 def parse_arguments(arguments):
     parser = argparse.ArgumentParser(
         prog="bench/run.sh",
@@ -379,6 +394,8 @@ def parse_arguments(arguments):
     part = parser.add_mutually_exclusive_group()
     part.add_argument("--startup", action="store_true",
                       help="the start-up table alone (start to loaded, memory, per condition)")
+    part.add_argument("--frames", action="store_true",
+                      help="a page with 20 frames loading, with and without the legacy page script, alone")
     part.add_argument("--config", action="store_true",
                       help="the settings reads by shape of app.config alone (no display, no engine)")
     part.add_argument("--handover", action="store_true",
@@ -402,6 +419,10 @@ def main():
         print_config_shapes(run_config_bench())
         print_elapsed(started)
         return 0
+    if options.frames:
+        print_frames(run_frames_bench())
+        print_elapsed(started)
+        return 0
     beacon = Beacon()
     if options.handover:
         print_rows(handover_rows(handover_times(beacon, options.shell)))
@@ -419,6 +440,7 @@ def main():
         [os.path.join(BUILD, "bench", "bench_handoff"), str(RUNS * 2)], capture_output=True, text=True,
         check=True).stdout.split("\n") if line)
     config = run_config_bench()
+    frames = run_frames_bench()
     popups = {"appshell": [], "bare view": [], "appshell dialogs": []}
     for _ in range(3):  # alternating; the engine's own growth varies from run to run
         for variant, extra in (("appshell", []), ("bare view", ["--bare"]), ("appshell dialogs", ["--dialogs"])):
@@ -447,6 +469,8 @@ def main():
     print_startup_table(startup)
     print()
     print_rows(rows)
+    print()
+    print_frames(frames)
     print()
     print_config_shapes(config)
     print_elapsed(started)

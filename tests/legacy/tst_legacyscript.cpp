@@ -30,6 +30,58 @@ private slots:
                " const ok = b.dispatchEvent(new MouseEvent('click', {cancelable: true}));"
                " return seen + ':' + ok; })()"
             << "true:true:false";
+        QTest::newRow("events: IE's button numbers in IE's handlers and window.event, the engine's elsewhere")
+            << QStringList{"60-events.js"}
+            << "(() => { const b = document.getElementById('b'); const seen = [];"
+               " b.attachEvent('onmousedown', function (e) { seen.push('ie:' + e.button + ':' + window.event.button + ':' + (window.event === e)); });"
+               " b.addEventListener('mousedown', (e) => seen.push('dom:' + e.button));"
+               " b.dispatchEvent(new MouseEvent('mousedown', {button: 0, buttons: 1}));"
+               " b.dispatchEvent(new MouseEvent('mousedown', {button: 1, buttons: 4}));"
+               " b.dispatchEvent(new MouseEvent('mousedown', {button: 2, buttons: 2}));"
+               " return seen.join(' '); })()"
+            << "ie:1:1:true dom:0 ie:4:4:true dom:1 ie:2:2:true dom:2";
+        QTest::newRow("events: a move reports the buttons held, to every handler")
+            << QStringList{"60-events.js"}
+            << "(() => { const b = document.getElementById('b'); const seen = [];"
+               " b.addEventListener('mousemove', (e) => seen.push(e.button));"
+               " b.attachEvent('onmousemove', (e) => seen.push('ie' + e.button));"
+               " b.dispatchEvent(new MouseEvent('mousemove', {buttons: 1}));"
+               " b.dispatchEvent(new MouseEvent('mousemove', {buttons: 2}));"
+               " b.dispatchEvent(new MouseEvent('mousemove', {buttons: 0}));"
+               " return seen.join(' '); })()"
+            << "1 ie1 2 ie2 0 ie0";
+        QTest::newRow("createElement: IE's markup form, and a bare name as before")
+            << QStringList{"65-create-element.js"}
+            << "(() => { const i = document.createElement('<input name=\"qty\" type=\"text\" value=3>');"
+               " const li = document.createElement('<li>'); let bad = 'none';"
+               " try { document.createElement('<'); } catch (e) { bad = e.name; }"
+               " return [i.tagName, i.name, i.type, i.value, li.tagName, document.createElement('div').tagName, bad].join(':'); })()"
+            << "INPUT:qty:text:3:LI:DIV:InvalidCharacterError";
+        QTest::newRow("filters: alpha opacity through style.filter and element.filters")
+            << QStringList{"72-filters.js"}
+            << "(() => { const b = document.getElementById('b'); b.style.filter = 'alpha(opacity=30)';"
+               " const r = [getComputedStyle(b).opacity, b.style.filter, b.filters.alpha.opacity, b.filters('alpha').opacity];"
+               " b.filters.alpha.opacity = 80; r.push(getComputedStyle(b).opacity);"
+               " b.style.filter = ''; r.push(getComputedStyle(b).opacity, String(b.filters.alpha));"
+               " b.style.filter = 'blur(2px)'; r.push(getComputedStyle(b).filter);"
+               " return r.join('|'); })()"
+            << "0.3|alpha(opacity=30)|30|30|0.8|1|undefined|blur(2px)";
+        QTest::newRow("script state: readyState and readystatechange when an added script arrived")
+            << QStringList{"75-script-state.js"}
+            << "(() => { const s = document.createElement('script'); const seen = [s.readyState];"
+               " s.onreadystatechange = function () { seen.push('change:' + this.readyState); };"
+               " s.addEventListener('readystatechange', () => seen.push('event'));"
+               " s.onload = () => { seen.push('load'); window.probeResult = seen.join(' '); };"
+               " s.src = 'data:text/javascript,window.ran=1'; seen.push(s.readyState);"
+               " document.head.appendChild(s); return 'wait'; })()"
+            << "complete loading change:loaded event load";
+        QTest::newRow("request documents: MSXML members on the engine's own responseXML")
+            << QStringList{"20-msxml-documents.js", "30-xml-islands.js", "40-msxml-nodes.js", "55-request-documents.js"}
+            << "(() => { const x = new XMLHttpRequest();"
+               " x.open('GET', 'data:text/xml,' + encodeURIComponent('<r><i n=\"1\">a</i><i n=\"2\">b</i></r>'), false); x.send();"
+               " const d = x.responseXML; d.setProperty('SelectionLanguage', 'XPath');"
+               " return d.selectNodes('//i').length + ':' + d.selectSingleNode('//i[@n=\"2\"]').text + ':' + d.documentElement.xml; })()"
+            << "2:b:<r><i n=\"1\">a</i><i n=\"2\">b</i></r>";
         QTest::newRow("style: currentStyle is the computed style")
             << QStringList{"70-style.js"}
             << "document.getElementById('b').currentStyle.display" << "inline-block";
@@ -90,6 +142,19 @@ private slots:
             done = true;
         });
         QVERIFY(waitUntil([&] { return done; }, 10000));
+        // A probe of something that comes later answers "wait" and leaves
+        // its result in window.probeResult.
+        if (result.toString() == QLatin1String("wait")) {
+            QVERIFY(waitUntil([&] {
+                done = false;
+                page.runJavaScript(QStringLiteral("String(window.probeResult)"), [&](const QVariant &value) {
+                    result = value;
+                    done = true;
+                });
+                waitUntil([&] { return done; }, 10000);
+                return result.toString() != QLatin1String("undefined");
+            }, 10000));
+        }
         QCOMPARE(result.toString(), expected);
     }
 

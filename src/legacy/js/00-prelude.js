@@ -34,6 +34,9 @@ const parseFromString = DOMParser.prototype.parseFromString;
 const serializeToString = XMLSerializer.prototype.serializeToString;
 const NativeXMLSerializer = XMLSerializer;
 const XHTML = "http://www.w3.org/1999/xhtml";
+// Libraries replace the global Event (MooTools' compatible build makes it
+// its own wrapper): events are made with the engine's.
+const NativeEvent = Event;
 
 const define = (target, name, value) =>
   defineProperty(target, name, { value, writable: true, configurable: true, enumerable: false });

@@ -1,6 +1,65 @@
 // ------------------------------------------------------------------ events
 
 const listeners = new WeakMap();
+
+// IE's numbers for mouse buttons, as bits of what is held: 1 left, 2 right,
+// 4 middle (the standard's `buttons`). Pressing or releasing one names that
+// one; a click names none; anything else, a move above all, names the
+// buttons held then: drag code of the time ends a drag on a move that
+// reports none.
+const NativeMouseEvent = MouseEvent;
+const nativeButton = getterOf(MouseEvent.prototype, "button");
+const nativeButtons = getterOf(MouseEvent.prototype, "buttons");
+const nativeType = getterOf(Event.prototype, "type");
+const buttonBits = [1, 4, 2, 8, 16];
+const ieButton = (event) => {
+  const type = apply(nativeType, event, []);
+  if (type === "mousedown" || type === "mouseup") return buttonBits[apply(nativeButton, event, [])] || 0;
+  if (type === "click" || type === "dblclick") return 0;
+  return apply(nativeButtons, event, []) & 7;
+};
+
+// What IE's handlers and window.event see of an event: the event itself but
+// for IE's button numbers. One view per event, so window.event is the event
+// a handler got.
+const ieViews = new WeakMap();
+const ieEvent = (event) => {
+  if (!(event instanceof NativeMouseEvent)) return event;
+  let view = ieViews.get(event);
+  if (!view) {
+    view = new Proxy(event, {
+      get(target, key) {
+        if (key === "button") return ieButton(target);
+        const value = Reflect.get(target, key, target);
+        return typeof value === "function" && key !== "constructor" ? value.bind(target) : value;
+      },
+      set(target, key, value) { return Reflect.set(target, key, value, target); },
+    });
+    ieViews.set(event, view);
+  }
+  return view;
+};
+
+// Handlers of every kind see the buttons held during a move, as IE reported
+// them; the standard reports 0 there, which IE's drag code takes for "the
+// button was let go". Everywhere else the engine's numbers stay.
+part(() => {
+  accessor(MouseEvent.prototype, "button", function button() {
+    if (apply(nativeType, this, []) === "mousemove") return apply(nativeButtons, this, []) & 7;
+    return apply(nativeButton, this, []);
+  }, undefined);
+});
+
+part(() => {
+  let owner = window;
+  while (owner && !getOwnPropertyDescriptor(owner, "event")) owner = Object.getPrototypeOf(owner);
+  const current = owner && getOwnPropertyDescriptor(owner, "event").get;
+  if (!current) return;
+  accessor(window, "event", function event() {
+    const value = apply(current, window, []);
+    return value ? ieEvent(value) : value;
+  }, function (value) { expando(window, "event", value); });
+});
 const eventType = (name) => {
   const text = String(name);
   return /^on/i.test(text) && text.length > 2 ? text.slice(2).toLowerCase() : null;
@@ -20,7 +79,7 @@ part(() => {
       if (byHandler.has(handler)) return true;
       // The old control called handlers on the window, the event in window.event.
       const listener = (event) => {
-        const result = apply(handler, window, [event]);
+        const result = apply(handler, window, [ieEvent(event)]);
         if (result === false) event.preventDefault();
         return result;
       };
@@ -48,7 +107,7 @@ part(() => {
       const type = eventType(name);
       if (!type) throw new TypeError("Invalid argument.");
       // A plain event: handlers run, the element's own default action does not.
-      const event = new Event(type, { bubbles: !quiet.has(type), cancelable: true });
+      const event = new NativeEvent(type, { bubbles: !quiet.has(type), cancelable: true });
       if (template && typeof template === "object") {
         for (const key of Object.keys(template)) {
           if (!fixed.has(key)) defineProperty(event, key, { value: template[key], writable: true, configurable: true, enumerable: true });

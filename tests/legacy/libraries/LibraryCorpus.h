@@ -1,0 +1,201 @@
+#pragma once
+
+#include "GuiTestSupport.h"
+#include "ShellTestBed.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+#include <memory>
+
+// The library corpus (tests/legacy/libraries): pages that use real library
+// files of the old browser control's time, driven by real input (xdotool on
+// the real window) and reporting every step (POST /step) and every script
+// error (POST /error) to the test server.
+//
+// A page runs either in the shell's window (its user agent and page script)
+// or in a bare view of the engine with the engine's own user agent and
+// nothing of the shell: the reference for what a library does on this engine.
+enum class Runner { Shell, Reference };
+Q_DECLARE_METATYPE(Runner)
+
+class LibraryCorpus : public ShellTestBed
+{
+protected:
+    void setUpCorpus()
+    {
+        setUpShell();
+        QDirIterator files(QStringLiteral(":/libraries"), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString name = files.next();
+            QFile file(name);
+            if (!file.open(QIODevice::ReadOnly))
+                qFatal("corpus file %s cannot be read", qPrintable(name));
+            HttpCaptureServer::Response response;
+            response.body = file.readAll();
+            if (name.endsWith(QLatin1String(".js")))
+                response.contentType = "application/javascript";
+            else if (name.endsWith(QLatin1String(".css")))
+                response.contentType = "text/css";
+            else if (name.endsWith(QLatin1String(".xml")))
+                response.contentType = "text/xml; charset=utf-8";
+            else if (name.endsWith(QLatin1String(".json")))
+                response.contentType = "application/json";
+            server->setPage(name.mid(1).toUtf8(), response);
+        }
+        server->setPage("/step", QByteArray("ok"));
+        server->setPage("/error", QByteArray("ok"));
+    }
+
+    void tearDownCorpus()
+    {
+        m_referenceView.reset();
+        m_referencePage.reset();
+        m_referenceProfile.reset();
+        tearDownShell();
+    }
+
+    // Opens a corpus page (a path under /libraries/pages/) where `runner` says.
+    QWebEngineView *openPage(Runner runner, const QByteArray &path)
+    {
+        const QByteArray address = server->url("/libraries/pages/" + path);
+        if (runner == Runner::Shell) {
+            writeAppConfig({{"url", QString::fromLatin1(address)}});
+            m_view = openMain()->WebBrowserMain;
+        } else {
+            m_referenceProfile = std::make_unique<QWebEngineProfile>(); // off the record, the engine's own agent
+            m_referencePage = std::make_unique<QWebEnginePage>(m_referenceProfile.get());
+            m_referenceView = std::make_unique<QWebEngineView>();
+            m_referenceView->setPage(m_referencePage.get());
+            m_referenceView->resize(1200, 800);
+            m_referenceView->showMaximized();
+            m_referenceView->load(QUrl(QString::fromLatin1(address)));
+            m_view = m_referenceView.get();
+        }
+        QWidget *window = m_view->window();
+        window->raise();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowExposed(window))
+            qWarning("the corpus window was not shown");
+        return m_view;
+    }
+
+    QStringList reports() const { return bodies("/step"); }
+    QStringList errors() const { return bodies("/error"); }
+
+    // Runs a table of steps: "ACTION -> REPORT | REPORT ...". After each
+    // action the page must report exactly what follows the arrow, and no
+    // script error. Actions, on the real window:
+    //   load                 nothing: what the page reports by itself
+    //   click TARGET         a left click in the middle of TARGET
+    //   drag TARGET DX DY    press on TARGET, move by DX,DY in steps, release
+    //   type TEXT            keys typed into what has the focus
+    //   key KEYS             one key or chord (ctrl+a), as xdotool names them
+    // TARGET is a CSS selector, or a name the page's locate() knows.
+    void runSteps(const QStringList &steps)
+    {
+        for (const QString &entry : steps) {
+            const qsizetype arrow = entry.indexOf(QLatin1String(" -> "));
+            QVERIFY2(arrow > 0, qPrintable(entry));
+            const QString action = entry.left(arrow).trimmed();
+            const QStringList expected = entry.mid(arrow + 4).split(QLatin1String(" | "), Qt::SkipEmptyParts);
+            const qsizetype before = reports().size();
+            act(action);
+            if (QTest::currentTestFailed())
+                return;
+            waitUntil([&] { return reports().size() >= before + expected.size() || !errors().isEmpty(); }, 15000);
+            settle(150); // anything more it would report
+            const QStringList seen = reports().mid(before);
+            QVERIFY2(errors().isEmpty(), qPrintable(QString("after \"%1\": %2").arg(action, errors().join(QLatin1String("; ")))));
+            QVERIFY2(seen == expected, qPrintable(QString("after \"%1\": reported [%2], expected [%3]")
+                                                      .arg(action, seen.join(QLatin1String(" | ")), expected.join(QLatin1String(" | ")))));
+        }
+    }
+
+private:
+    QStringList bodies(const QByteArray &path) const
+    {
+        QStringList out;
+        for (const auto &request : server->requestsFor(path))
+            out.append(QString::fromUtf8(request.body));
+        return out;
+    }
+
+    void act(const QString &action)
+    {
+        const QStringList words = action.split(QLatin1Char(' '));
+        const QString verb = words.value(0);
+        if (verb == QLatin1String("load"))
+            return;
+        if (verb == QLatin1String("type")) {
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), action.mid(5)});
+            return;
+        }
+        if (verb == QLatin1String("key")) {
+            xdotool({QStringLiteral("key"), words.value(1)});
+            return;
+        }
+        const QPoint at = centre(words.value(1));
+        QVERIFY2(at.x() >= 0, qPrintable(QString("no element %1 to act on where a user sees it").arg(words.value(1))));
+        const QPoint screen = m_view->mapToGlobal(at);
+        if (verb == QLatin1String("click")) {
+            xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
+                     QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("click"), QStringLiteral("1")});
+            return;
+        }
+        QVERIFY2(verb == QLatin1String("drag") && words.size() == 4, qPrintable(action));
+        const int dx = words[2].toInt();
+        const int dy = words[3].toInt();
+        QStringList chain{QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
+                          QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mousedown"), QStringLiteral("1")};
+        const int parts = 10;
+        for (int i = 1; i <= parts; ++i) {
+            chain << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mousemove")
+                  << QString::number(screen.x() + dx * i / parts) << QString::number(screen.y() + dy * i / parts);
+        }
+        chain << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup") << QStringLiteral("1");
+        xdotool(chain);
+    }
+
+    static void xdotool(const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), arguments);
+        if (!process.waitForFinished(20000) || process.exitCode() != 0)
+            qWarning("xdotool %s failed: %s", qPrintable(arguments.join(' ')), process.readAllStandardError().constData());
+    }
+
+    // The middle of the target in the view, or (-1, -1) when there is none or
+    // something else is there.
+    QPoint centre(const QString &target) const
+    {
+        const QVariantList at = evaluate(m_view,
+                                         QString("(() => { const name = %1;"
+                                                 " const e = (window.locate && window.locate(name)) || document.querySelector(name);"
+                                                 " if (!e) return [-1, -1, 'nothing']; const r = e.getBoundingClientRect();"
+                                                 " const x = Math.round(r.left + r.width / 2), y = Math.round(r.top + r.height / 2);"
+                                                 " const hit = document.elementFromPoint(x, y);"
+                                                 " return [x, y, hit && (hit === e || e.contains(hit)) ? '' : (hit ? hit.outerHTML.slice(0, 100) : 'outside')]; })()")
+                                             .arg(quoted(target)))
+                                    .toList();
+        // What a user would hit there instead, when something covers it.
+        if (at.size() == 3 && !at[2].toString().isEmpty())
+            qWarning("%s: %s is there", qPrintable(target), qPrintable(at[2].toString()));
+        return at.size() == 3 && at[2].toString().isEmpty() ? QPoint(at[0].toInt(), at[1].toInt()) : QPoint(-1, -1);
+    }
+
+    static QString quoted(const QString &text)
+    {
+        QString out = text;
+        out.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"));
+        return QLatin1Char('\'') + out + QLatin1Char('\'');
+    }
+
+    QWebEngineView *m_view = nullptr;
+    std::unique_ptr<QWebEngineProfile> m_referenceProfile;
+    std::unique_ptr<QWebEnginePage> m_referencePage;
+    std::unique_ptr<QWebEngineView> m_referenceView;
+};
