@@ -287,7 +287,8 @@ void TestLegacyPages::everyFrameAndPopUpHasIt()
 
 // Pop-ups share their opener's process, where the engine runs a closed
 // page's own scripts again in the next page: the script still runs once in
-// each (it adds one style sheet, for the XML islands, each time it runs). A
+// each (it adds one style sheet, for the XML islands, each time it runs; the
+// shell's scroll bar script, also once, adds the top document's other). A
 // renderer loss, after which the engine starts the page's next process without
 // the profile's scripts, does not take it away.
 void TestLegacyPages::runsOnceInEveryPopUp()
@@ -300,12 +301,12 @@ void TestLegacyPages::runsOnceInEveryPopUp()
         QPointer<TMainForm> popup = waitForPopUp(form, "/popup");
         QVERIFY(popup);
         QVERIFY(waitUntil([&] { return popup->WebBrowserMain->ReadyState() == ReadyStateComplete; }, 15000));
-        QCOMPARE(evaluate(popup->WebBrowserMain, "document.adoptedStyleSheets.length").toInt(), 1);
+        QCOMPARE(evaluate(popup->WebBrowserMain, "document.adoptedStyleSheets.length").toInt(), 2);
         QCOMPARE(evaluate(popup->WebBrowserMain, "typeof ActiveXObject").toString(), "function");
         popup->windowHandle()->close();
         QVERIFY(waitUntil([&] { return popup.isNull(); }, 5000));
     }
-    QCOMPARE(evaluate(form->WebBrowserMain, "document.adoptedStyleSheets.length").toInt(), 1);
+    QCOMPARE(evaluate(form->WebBrowserMain, "document.adoptedStyleSheets.length").toInt(), 2);
 
     // After a renderer loss the page has it still.
     for (int round = 0; round < 2; ++round) {
@@ -317,7 +318,7 @@ void TestLegacyPages::runsOnceInEveryPopUp()
                 && form->WebBrowserMain->ReadyState() == ReadyStateComplete;
         }, 15000));
         QCOMPARE(evaluate(form->WebBrowserMain, "typeof ActiveXObject").toString(), "function");
-        QCOMPARE(evaluate(form->WebBrowserMain, "document.adoptedStyleSheets.length").toInt(), 1);
+        QCOMPARE(evaluate(form->WebBrowserMain, "document.adoptedStyleSheets.length").toInt(), 2);
     }
 }
 
