@@ -104,6 +104,7 @@ protected:
                 m_control.m_framePosts.clear();
                 if (m_control.m_boxes)
                     m_control.m_boxes->pageChanged();
+                emit m_control.documentChanged();
                 m_control.setReadyState(ReadyStateLoaded);
             } else if (report->value == QLatin1String("interactive")) {
                 m_control.setReadyState(ReadyStateInteractive);

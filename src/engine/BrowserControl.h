@@ -117,6 +117,11 @@ public:
     void setPageBoxes(PageBoxes *boxes) { m_boxes = boxes; }
     PageBoxes *pageBoxes() const { return m_boxes; }
 
+signals:
+    // A new top document: what was stopped for the last one (boxes,
+    // dialogs, downloads) may start again.
+    void documentChanged();
+
 private:
     friend class BrowserPage;
     void setReadyState(int state);

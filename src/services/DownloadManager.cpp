@@ -1,8 +1,13 @@
 #include "services/DownloadManager.h"
 
+#include "engine/BrowserControl.h"
 #include "platform/MessageBoxes.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QMimeDatabase>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -41,6 +46,31 @@ DownloadPhase phaseOf(QWebEngineDownloadRequest::DownloadState state)
 }
 
 // The shell window whose page asked for the download, while it exists.
+// A file's name in one line, elided in the middle when the window is
+// narrower: a long name never stretches the window past the screen.
+class ElidedLabel : public QLabel
+{
+public:
+    ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(1);
+        QLabel::setText(text);
+    }
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, contentsRect().width()));
+    }
+
+private:
+    QString m_full;
+};
+
 QWidget *windowOf(QWebEngineDownloadRequest *request, QObject *fallback)
 {
     if (QWebEnginePage *page = request->page()) {
@@ -55,8 +85,7 @@ QWidget *windowOf(QWebEngineDownloadRequest *request, QObject *fallback)
 DownloadRow::DownloadRow(const QString &targetPath, QWidget *parent) : QWidget(parent), m_targetPath(targetPath)
 {
     auto *layout = new QVBoxLayout(this);
-    m_name = new QLabel(QFileInfo(targetPath).fileName(), this);
-    m_name->setTextFormat(Qt::PlainText);
+    m_name = new ElidedLabel(QFileInfo(targetPath).fileName(), this);
     m_name->setToolTip(QDir::toNativeSeparators(targetPath));
     QFont bold = m_name->font();
     bold.setBold(true);
@@ -83,11 +112,32 @@ DownloadRow::DownloadRow(const QString &targetPath, QWidget *parent) : QWidget(p
     layout->addWidget(m_bar);
     layout->addLayout(buttons);
 
-    connect(openFileButton, &QPushButton::clicked, this,
-            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_targetPath)); });
+    connect(openFileButton, &QPushButton::clicked, this, &DownloadRow::openFile);
     connect(openFolderButton, &QPushButton::clicked, this,
             [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_targetPath).absolutePath())); });
     setProgress(m_progress);
+}
+
+// The desktop runs what it is handed when that is a program, a script or a
+// launcher: such a file is not opened; its folder is offered instead.
+void DownloadRow::openFile()
+{
+    const QFileInfo file(m_targetPath);
+    const bool executable = file.permissions() & (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther);
+    const QString type = QMimeDatabase().mimeTypeForFile(file).name();
+    if (!services::desktopWouldRun(file.fileName(), type, executable)) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(m_targetPath));
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, services::RefusedToOpenTitle, services::refusedToOpenText(file.fileName()),
+                    QMessageBox::NoButton, window());
+    box.setObjectName(QStringLiteral("refusedToOpen"));
+    QPushButton *folder = box.addButton(services::OpenFolderText, QMessageBox::AcceptRole);
+    box.addButton(services::CancelText, QMessageBox::RejectRole);
+    box.setDefaultButton(folder);
+    box.exec();
+    if (box.clickedButton() == folder)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
 }
 
 QString DownloadRow::statusText() const
@@ -115,7 +165,8 @@ void DownloadRow::setProgress(const DownloadProgress &progress)
 
 DownloadManager::DownloadManager(QWebEngineProfile *profile, QObject *owner) : QObject(owner), m_profile(profile)
 {
-    currentManager = this;
+    if (!currentManager) // the program's: the first, while it lives
+        currentManager = this;
     m_chooser = &DownloadManager::askSavePath;
     connect(profile, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest *request) {
         platform::guarded([&] { onDownloadRequested(request); });
@@ -124,13 +175,40 @@ DownloadManager::DownloadManager(QWebEngineProfile *profile, QObject *owner) : Q
 
 DownloadManager::~DownloadManager()
 {
-    // Closing the program stops what still runs; the engine then removes
-    // its unfinished files.
+    // Closing the program stops what still runs, and what it wrote so far
+    // goes: the engine, ending, does not always remove it.
     for (const Download &download : std::as_const(m_downloads)) {
-        if (download.request && !download.request->isFinished())
+        if (download.request && !download.request->isFinished()) {
             download.request->cancel();
+            removePartialFile(download);
+        }
     }
     delete m_window;
+}
+
+QString DownloadManager::partialFilePath(const QString &path)
+{
+    return path + services::PartialFileSuffix;
+}
+
+void DownloadManager::removePartialFile(const Download &download)
+{
+    const QString partial = partialFilePath(QDir(download.directory).filePath(download.fileName));
+    // Only a file the engine wrote: never what a link there points to.
+    const QFileInfo info(partial);
+    if (info.isFile() && !info.isSymLink())
+        QFile::remove(partial);
+}
+
+DownloadManager::PageDownloads &DownloadManager::downloadsOf(QWebEnginePage *page)
+{
+    if (!m_pages.contains(page)) {
+        // Forgotten with the page; a new document starts afresh.
+        connect(page, &QObject::destroyed, this, [this, page] { m_pages.remove(page); });
+        if (auto *control = qobject_cast<BrowserControl *>(page->parent()))
+            connect(control, &BrowserControl::documentChanged, this, [this, page] { m_pages[page] = {}; });
+    }
+    return m_pages[page];
 }
 
 DownloadManager *DownloadManager::current()
@@ -164,18 +242,30 @@ QList<DownloadRow *> DownloadManager::rows() const
     return m_window ? m_window->findChildren<DownloadRow *>() : QList<DownloadRow *>();
 }
 
-QString DownloadManager::askSavePath(QWidget *parent, const QString &suggestedPath)
+QString DownloadManager::askSavePath(QWidget *parent, const QString &suggestedPath, bool *stopFurther)
 {
     // On the heap: the window it belongs to may be closed, and deleted,
     // while the dialog is open.
     QPointer<QFileDialog> dialog = new QFileDialog(parent, services::SaveDialogTitle);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    QCheckBox *stop = nullptr;
+    if (stopFurther) {
+        // Qt's own dialog, which takes one more line below its own.
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        if (auto *grid = qobject_cast<QGridLayout *>(dialog->layout())) {
+            stop = new QCheckBox(services::StopDownloadsText, dialog);
+            stop->setObjectName(QStringLiteral("stopDownloads"));
+            grid->addWidget(stop, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+    }
     dialog->setDirectory(QFileInfo(suggestedPath).absolutePath());
     dialog->selectFile(QFileInfo(suggestedPath).fileName());
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (!dialog)
         return QString();
+    if (stopFurther)
+        *stopFurther = stop && stop->isChecked();
     const QString chosen = accepted ? dialog->selectedFiles().value(0) : QString();
     delete dialog;
     return chosen;
@@ -195,11 +285,28 @@ void DownloadManager::onDownloadRequested(QWebEngineDownloadRequest *request)
         return;
     }
 
+    // A page the user stopped starting downloads gets none until it is
+    // loaded again; from its second, the dialog offers to stop it.
+    QPointer<QWebEnginePage> page = request->page();
+    bool offerStop = false;
+    if (page) {
+        PageDownloads &asked = downloadsOf(page);
+        if (asked.stopped) {
+            request->cancel();
+            return;
+        }
+        offerStop = services::offerToStopDownloads(asked.asked);
+        ++asked.asked;
+    }
+
     const QString folder = downloadFolder();
     QDir().mkpath(folder);
     const QString suggested = services::suggestedSavePath(folder, request->suggestedFileName());
     QPointer<QWebEngineDownloadRequest> guard(request);
-    const QString chosen = m_chooser(windowOf(request, parent()), suggested);
+    bool stopFurther = false;
+    const QString chosen = m_chooser(windowOf(request, parent()), suggested, offerStop ? &stopFurther : nullptr);
+    if (stopFurther && page)
+        downloadsOf(page).stopped = true;
     if (!guard)
         return;
     if (chosen.isEmpty()) {
@@ -207,7 +314,9 @@ void DownloadManager::onDownloadRequested(QWebEngineDownloadRequest *request)
         return;
     }
 
-    const QFileInfo target(chosen);
+    // Also a name the user typed: the engine's working name must fit.
+    const QFileInfo target(QDir(QFileInfo(chosen).absolutePath())
+                               .filePath(services::fitDownloadFileName(QFileInfo(chosen).fileName())));
     Download download;
     download.directory = target.absolutePath();
     download.fileName = target.fileName();
@@ -255,6 +364,8 @@ void DownloadManager::update(quint32 id)
     progress.interruptReason = int(request->interruptReason());
     const DownloadPhase before = download.row->phase();
     download.row->setProgress(progress);
+    if (progress.phase == DownloadPhase::Failed || progress.phase == DownloadPhase::Cancelled)
+        removePartialFile(download); // the engine keeps what a failed download wrote
     if (before == DownloadPhase::Running && progress.phase != DownloadPhase::Running) {
         // Finished or failed: tell the user, wherever they are now.
         showWindow();

@@ -13,6 +13,7 @@ class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 class QWebEngineDownloadRequest;
+class QWebEnginePage;
 class QWebEngineProfile;
 
 // One download as the user sees it: name, progress, what happened, and what
@@ -28,6 +29,8 @@ public:
     QString statusText() const;
     services::DownloadPhase phase() const { return m_progress.phase; }
     void setProgress(const services::DownloadProgress &progress);
+    // "打开文件": hands the file to the desktop, unless the desktop would run it.
+    void openFile();
 
     QPushButton *openFileButton = nullptr;
     QPushButton *openFolderButton = nullptr;
@@ -46,15 +49,19 @@ private:
 // pop-up closed. Nothing is saved before the user chose where; the engine
 // writes into "<name>.download" and renames it only once complete, so a
 // failed or cancelled download never leaves a partial file under the name
-// the user chose.
+// the user chose; the partial file itself is removed when a download fails
+// or the program ends while it runs.
 class DownloadManager : public QObject
 {
     Q_OBJECT
 
 public:
     // Asks where to save: the suggested path in, the chosen path out, empty
-    // when the user cancelled.
-    using SavePathChooser = std::function<QString(QWidget *parent, const QString &suggestedPath)>;
+    // when the user cancelled. With `stopFurther` (from the second download
+    // a page asks for), it also offers to stop that page starting more
+    // downloads until it is loaded again, and says whether the user chose so.
+    using SavePathChooser =
+        std::function<QString(QWidget *parent, const QString &suggestedPath, bool *stopFurther)>;
 
     DownloadManager(QWebEngineProfile *profile, QObject *owner);
     ~DownloadManager() override;
@@ -79,7 +86,10 @@ public:
     QList<DownloadRow *> rows() const;
 
     // Qt's save dialog, starting on `suggestedPath`.
-    static QString askSavePath(QWidget *parent, const QString &suggestedPath);
+    static QString askSavePath(QWidget *parent, const QString &suggestedPath, bool *stopFurther);
+
+    // Where the engine writes a download to `path` until it is complete.
+    static QString partialFilePath(const QString &path);
 
 private:
     struct Download
@@ -95,9 +105,19 @@ private:
     void update(quint32 id);
     void makeWindow();
     void showWindow();
+    void removePartialFile(const Download &download);
+
+    // What a page (the top page, frames included) asked for since it was loaded.
+    struct PageDownloads
+    {
+        int asked = 0;
+        bool stopped = false;
+    };
+    PageDownloads &downloadsOf(QWebEnginePage *page);
 
     QWebEngineProfile *m_profile = nullptr;
     QPointer<QWidget> m_owner;
+    QHash<QWebEnginePage *, PageDownloads> m_pages;
     QString m_folder;
     SavePathChooser m_chooser;
     QPointer<QWidget> m_window;

@@ -17,17 +17,95 @@ QString safeFileName(const QString &suggested)
     name = name.section(QLatin1Char('/'), -1);
     QString cleaned;
     for (QChar c : name) {
-        const bool forbidden = c.unicode() < 0x20 || c.unicode() == 0x7F
+        // Invisible, and they change how the rest reads ("invoice\u202Efdp.sh"
+        // shows as "invoicehs.pdf"): dropped.
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Format || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            continue;
+        const bool forbidden = category == QChar::Other_Control
             || QStringView(u"<>:\"|?*").contains(c);
         cleaned.append(forbidden ? QLatin1Char('_') : c);
     }
     cleaned = cleaned.trimmed();
-    // Windows drops trailing dots and blanks; a name of dots alone is a folder.
+    // A leading dot hides the file, and with "." or ".." it names a folder.
+    while (cleaned.startsWith(QLatin1Char('.')) || cleaned.startsWith(QLatin1Char(' ')))
+        cleaned.remove(0, 1);
+    // Windows drops trailing dots and blanks.
     while (cleaned.endsWith(QLatin1Char('.')) || cleaned.endsWith(QLatin1Char(' ')))
         cleaned.chop(1);
     if (cleaned.isEmpty())
         return QStringLiteral("download");
-    return cleaned;
+    return fitDownloadFileName(cleaned);
+}
+
+namespace {
+
+// The longest start of `text` that takes at most `bytes` in UTF-8, not
+// splitting a character.
+QString fitBytes(const QString &text, qsizetype bytes)
+{
+    QString kept;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype units = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, units);
+        const qsizetype size = character.toUtf8().size();
+        if (used + size > bytes)
+            break;
+        kept += character;
+        used += size;
+        i += units;
+    }
+    return kept;
+}
+
+} // namespace
+
+QString fitDownloadFileName(const QString &name)
+{
+    const qsizetype limit = MaxFileNameBytes - PartialFileSuffix.toUtf8().size();
+    if (name.toUtf8().size() <= limit)
+        return name;
+    // The extension says what the file is: kept when it is a short one.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    const QString base = name.left(name.size() - extension.size());
+    return fitBytes(base, limit - extension.toUtf8().size()) + extension;
+}
+
+bool offerToStopDownloads(int askedBefore)
+{
+    return askedBefore >= 1;
+}
+
+bool desktopWouldRun(const QString &fileName, const QString &mimeType, bool executable)
+{
+    if (executable)
+        return true;
+    // Launchers, scripts the desktop hands to a shell, programs and installers.
+    static const QStringList runSuffixes{
+        "desktop", "kdelnk", "sh", "bash", "zsh", "csh", "tcsh", "ksh", "fish", "command", "run", "bin",
+        "appimage", "flatpakref", "exe", "com", "scr", "pif", "bat", "cmd", "msi", "jar", "jnlp", "ps1", "vbs",
+        "vbe", "wsf", "hta", "lnk"};
+    const QString suffix = fileName.section(QLatin1Char('.'), -1).toLower();
+    if (fileName.contains(QLatin1Char('.')) && runSuffixes.contains(suffix))
+        return true;
+    static const QStringList runTypes{
+        "application/x-desktop", "application/x-executable", "application/x-pie-executable",
+        "application/x-sharedlib", "application/x-shellscript", "application/x-csh",
+        "application/x-ms-dos-executable", "application/x-msdownload", "application/x-msi",
+        "application/x-ms-shortcut", "application/x-java-archive", "application/x-java-jnlp-file",
+        "application/vnd.appimage", "application/x-iso9660-appimage", "application/x-bat",
+        "application/x-flatpak-ref"};
+    return runTypes.contains(mimeType);
+}
+
+QString refusedToOpenText(const QString &fileName)
+{
+    return QStringLiteral("“%1”是程序、脚本或启动器，打开它就会运行它，因此不直接打开。\n"
+                          "如确认它可信，请在所在文件夹中自行处理。是否打开所在文件夹？")
+        .arg(fileName);
 }
 
 QString suggestedSavePath(const QString &folder, const QString &suggestedName)

@@ -12,10 +12,19 @@ namespace services {
 
 // --- Downloads ---
 
-// A file name from a server cannot choose the folder: only its last part
-// is kept, characters no file system takes are replaced, and an empty or
-// dot-only name becomes "download".
+// A file name from a server cannot choose the folder nor hide itself: only
+// its last part is kept, characters no file system takes are replaced,
+// invisible characters that change how a name reads (bidirectional
+// overrides and isolates, other format characters) are dropped, so are
+// leading dots and blanks, and it is cut to fit (fitDownloadFileName). An
+// empty name becomes "download".
 QString safeFileName(const QString &suggested);
+
+// The engine writes into "<name>.download": the name is cut, its extension
+// kept where it can be, so that this fits a file system's 255 bytes.
+inline constexpr int MaxFileNameBytes = 255;
+inline const QString PartialFileSuffix = QStringLiteral(".download");
+QString fitDownloadFileName(const QString &name);
 
 // Where the save dialog starts: the suggested name in `folder`.
 QString suggestedSavePath(const QString &folder, const QString &suggestedName);
@@ -47,6 +56,19 @@ inline const QString SaveDialogTitle = QStringLiteral("另存为");
 inline const QString OpenFileText = QStringLiteral("打开文件");
 inline const QString OpenFolderText = QStringLiteral("打开所在文件夹");
 inline const QString CancelDownloadText = QStringLiteral("取消");
+
+// From the second download a page asks for since it was loaded, the save
+// dialog offers to stop that page starting more.
+inline const QString StopDownloadsText = QStringLiteral("禁止此页再下载文件");
+bool offerToStopDownloads(int askedBefore);
+
+// Whether the desktop, handed the file to open, would run it rather than
+// show it: executable (`executable`: any execute bit of its mode), a
+// launcher (.desktop), a shell script or another program or installer, by
+// its name or its content's type (`mimeType`).
+bool desktopWouldRun(const QString &fileName, const QString &mimeType, bool executable);
+inline const QString RefusedToOpenTitle = QStringLiteral("无法打开文件");
+QString refusedToOpenText(const QString &fileName);
 
 // --- Sign-in ---
 

@@ -10,6 +10,12 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QMessageBox>
+#include <QScreen>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <csignal>
+#include <sys/resource.h>
 
 // Receives the addresses handed to the desktop.
 class OpenCatcher : public QObject
@@ -37,6 +43,14 @@ private slots:
     void cancelledDownloadLeavesNoPartialFile();
     void saveDialogOffersTheNameInTheDownloadFolder();
     void downloadWindowBelongsToTheMainWindow();
+    void namesFromTheServerAreSavedAsTheyRead_data();
+    void namesFromTheServerAreSavedAsTheyRead();
+    void refusesToOpenWhatTheDesktopWouldRun_data();
+    void refusesToOpenWhatTheDesktopWouldRun();
+    void failedDownloadRemovesItsPartialFile_data();
+    void failedDownloadRemovesItsPartialFile();
+    void quittingWhileOneRunsLeavesNothing();
+    void aPageCanBeStoppedStartingDownloads();
 
 private:
     static QByteArray payload(int size)
@@ -64,11 +78,15 @@ private:
     {
         offered.clear();
         offeredParents.clear();
-        DownloadManager::current()->setSavePathChooser([this, answer](QWidget *parent, const QString &suggested) {
-            offered.append(suggested);
-            offeredParents.append(parent);
-            return answer;
-        });
+        DownloadManager::current()->setSavePathChooser(
+            [this, answer](QWidget *parent, const QString &suggested, bool *stopFurther) {
+                offered.append(suggested);
+                offeredParents.append(parent);
+                offeredStop.append(stopFurther != nullptr);
+                if (stopFurther)
+                    *stopFurther = stopWhenOffered;
+                return answer.isNull() ? suggested : answer == "-" ? QString() : answer;
+            });
     }
 
     DownloadRow *waitForRow(services::DownloadPhase phase, int timeoutMs = 30000)
@@ -116,6 +134,8 @@ private:
     QString chosenFolder;
     QStringList offered;
     QList<QPointer<QWidget>> offeredParents;
+    QList<bool> offeredStop; // whether the dialog offered to stop the page's downloads
+    bool stopWhenOffered = false;
 };
 
 void TestDownloads::init()
@@ -137,6 +157,8 @@ void TestDownloads::cleanup()
     QVERIFY(manager);
     delete manager->downloadWindow();
     manager->setSavePathChooser(&DownloadManager::askSavePath);
+    stopWhenOffered = false;
+    offeredStop.clear();
 }
 
 void TestDownloads::bytesArriveInTheFileTheUserChose_data()
@@ -239,7 +261,7 @@ void TestDownloads::cancellingTheDialogSavesNothing()
     openMain();
     QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
     DownloadManager::current()->setDownloadFolder(downloads);
-    chooseWith(QString());
+    chooseWith("-"); // cancels
     main->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
     QVERIFY(waitUntil([&] { return offered.size() == 1; }, 15000));
     settle(1500);
@@ -389,6 +411,190 @@ void TestDownloads::downloadWindowBelongsToTheMainWindow()
     QVERIFY(waitForRow(services::DownloadPhase::Finished));
     QVERIFY(waitUntil([&] { return stackingPlace(window) > stackingPlace(second); }, 5000));
     QVERIFY(window->isVisible());
+}
+
+void TestDownloads::namesFromTheServerAreSavedAsTheyRead_data()
+{
+    QTest::addColumn<QByteArray>("disposition");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("a right-to-left override")
+        << QByteArray("attachment; filename*=UTF-8''invoice%E2%80%AEfdp.sh") << "invoicefdp.sh";
+    QTest::newRow("a hidden file up the tree") << QByteArray("attachment; filename=\"../../.bashrc\"") << "bashrc";
+    QTest::newRow("250 characters")
+        << "attachment; filename=\"" + QByteArray(250, 'n') + ".pdf\"" << QString(242, 'n') + ".pdf";
+}
+
+// What the user is offered is what lands on disk, under a name that reads as
+// it is, in full, within the file system's limits; the download window stays
+// on the screen whatever the name's length.
+void TestDownloads::namesFromTheServerAreSavedAsTheyRead()
+{
+    QFETCH(QByteArray, disposition);
+    QFETCH(QString, saved);
+    serveFile("/file", payload(5000), disposition);
+    openMain();
+    QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
+    downloads = chosenFolder; // a folder of this case's own
+    DownloadManager::current()->setDownloadFolder(downloads);
+    chooseWith(QString()); // takes what is offered
+    main->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
+    DownloadRow *row = waitForRow(services::DownloadPhase::Finished);
+    QVERIFY(row);
+    QCOMPARE(offered, QStringList{QDir(downloads).filePath(saved)});
+    QCOMPARE(filesIn(downloads), QStringList{saved});
+    QCOMPARE(row->targetPath(), QDir(downloads).filePath(saved));
+    QWidget *window = DownloadManager::current()->downloadWindow();
+    QVERIFY(window->screen()->availableGeometry().width() >= window->frameGeometry().width());
+}
+
+void TestDownloads::refusesToOpenWhatTheDesktopWouldRun_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("markExecutable");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a document") << "report.pdf" << QByteArray("%PDF-1.4\n") << false << true;
+    QTest::newRow("a shell script") << "report.sh" << QByteArray("#!/bin/sh\necho hi\n") << false << false;
+    QTest::newRow("a launcher") << "report.desktop"
+                                << QByteArray("[Desktop Entry]\nType=Application\nName=x\nExec=sh -c true\n")
+                                << false << false;
+    QTest::newRow("a script by its content") << "report" << QByteArray("#!/bin/sh\necho hi\n") << false << false;
+    QTest::newRow("a file made executable") << "report.txt" << QByteArray("plain\n") << true << false;
+}
+
+// "打开文件" hands a document to the desktop; a program, script or launcher
+// it would run is refused with the reason, and its folder offered instead.
+void TestDownloads::refusesToOpenWhatTheDesktopWouldRun()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, markExecutable);
+    QFETCH(bool, opened);
+    serveFile("/file", content, "attachment; filename=" + name.toLatin1());
+    openMain();
+    QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
+    const QString chosen = QDir(chosenFolder).filePath(name);
+    chooseWith(chosen);
+    main->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
+    DownloadRow *row = waitForRow(services::DownloadPhase::Finished);
+    QVERIFY(row);
+    if (markExecutable)
+        QVERIFY(QFile::setPermissions(chosen, QFile::permissions(chosen) | QFile::ExeOwner));
+    OpenCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    QString said;
+    DialogDriver<QMessageBox> driver([&](QMessageBox *box) {
+        said = box->text();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == services::OpenFolderText)
+                button->click();
+        }
+    });
+    row->openFileButton->click();
+    if (!opened)
+        QVERIFY(driver.wait());
+    QDesktopServices::unsetUrlHandler("file");
+    if (opened) {
+        QVERIFY(!driver.done());
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(chosen)});
+    } else {
+        QCOMPARE(said, services::refusedToOpenText(name));
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(chosenFolder)});
+    }
+}
+
+void TestDownloads::failedDownloadRemovesItsPartialFile_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("the connection breaks midway") << false;
+    QTest::newRow("the disk takes no more") << true;
+}
+
+// Whatever stops a download midway, what it wrote so far goes with it.
+void TestDownloads::failedDownloadRemovesItsPartialFile()
+{
+    QFETCH(bool, diskFull);
+    const int size = 4 * 1024 * 1024;
+    // The first half arrives, then a pause (and, for a broken connection, the end).
+    serveFile("/file", payload(size), "attachment; filename=report.bin", 1500, !diskFull);
+    openMain();
+    QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
+    const QString chosen = QDir(chosenFolder).filePath("report.bin");
+    chooseWith(chosen);
+    main->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
+    const QString partial = DownloadManager::partialFilePath(chosen);
+    QVERIFY(waitUntil([&] { return QFileInfo(partial).size() > 0; }, 15000));
+    rlimit saved {};
+    if (diskFull) {
+        // A full disk as the engine meets it: writes past the file's present size fail.
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = saved;
+        full.rlim_cur = rlim_t(QFileInfo(partial).size());
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    }
+    DownloadRow *row = waitForRow(services::DownloadPhase::Failed, 60000);
+    if (diskFull)
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+    QVERIFY(row);
+    QVERIFY2(row->statusText().startsWith("下载失败："), qPrintable(row->statusText()));
+    QTRY_COMPARE_WITH_TIMEOUT(filesIn(chosenFolder), QStringList(), 5000);
+}
+
+// The program ends while a download runs (the program object, and with it
+// the downloads, goes): neither the partial file nor the chosen one stays.
+void TestDownloads::quittingWhileOneRunsLeavesNothing()
+{
+    serveFile("/file", payload(300000), "attachment; filename=report.bin", HttpCaptureServer::HeldUntilReleased);
+    QWebEngineProfile profile(QStringLiteral("quitting"));
+    auto *manager = new DownloadManager(&profile, nullptr);
+    const QString chosen = QDir(chosenFolder).filePath("report.bin");
+    manager->setSavePathChooser([&](QWidget *, const QString &, bool *) { return chosen; });
+    {
+        QWebEnginePage page(&profile);
+        page.load(QUrl(server->urlString("/file")));
+        QVERIFY(waitUntil([&] { return QFileInfo(DownloadManager::partialFilePath(chosen)).size() > 0; }, 15000));
+        delete manager;
+        QCOMPARE(filesIn(chosenFolder), QStringList());
+        server->releaseHeldBodies();
+        settle(1000);
+    }
+    QCOMPARE(filesIn(chosenFolder), QStringList());
+    QVERIFY(DownloadManager::current()); // the program's own stays the one in charge
+}
+
+// From the second download a page asks for, the dialog offers to stop the
+// page starting more; once the user does, the page's downloads are refused
+// without asking until it is loaded again.
+void TestDownloads::aPageCanBeStoppedStartingDownloads()
+{
+    serveFile("/file", "x", "attachment; filename=a.txt");
+    openMain();
+    QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
+    chooseWith("-"); // each asked for is cancelled in the dialog
+    stopWhenOffered = true;
+    const auto download = [&] {
+        main->WebBrowserMain->page()->runJavaScript(
+            "var f = document.createElement('iframe'); f.src = '/file?' + Math.random(); document.body.appendChild(f);");
+    };
+    download();
+    QVERIFY(waitUntil([&] { return offered.size() == 1; }, 15000));
+    download();
+    QVERIFY(waitUntil([&] { return offered.size() == 2; }, 15000));
+    QCOMPARE(offeredStop, (QList<bool>{false, true}));
+    for (int i = 0; i < 5; ++i)
+        download();
+    QVERIFY(waitUntil([&] { return server->requestsFor("/file").size() >= 7; }, 15000));
+    settle(1000);
+    QCOMPARE(offered.size(), 2);
+    QVERIFY(DownloadManager::current()->rows().isEmpty());
+
+    main->WebBrowserMain->load(QUrl(server->urlString("/start"))); // loaded again
+    QVERIFY(waitUntil([&] { return evaluate(main->WebBrowserMain, "document.readyState").toString() == "complete"; }, 15000));
+    settle(500);
+    download();
+    QVERIFY(waitUntil([&] { return offered.size() == 3; }, 15000));
+    QCOMPARE(offeredStop.last(), false);
 }
 
 APPSHELL_GUI_TEST_MAIN(TestDownloads)

@@ -20,7 +20,22 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("plain") << "report.pdf" << "report.pdf";
         QTest::newRow("chinese") << "发票 2024.xlsx" << "发票 2024.xlsx";
-        QTest::newRow("parent folders") << "../../.bashrc" << ".bashrc";
+        QTest::newRow("parent folders") << "../../.bashrc" << "bashrc";
+        QTest::newRow("hidden") << ".profile" << "profile";
+        QTest::newRow("leading dots and blanks") << " . ..x.txt" << "x.txt";
+        QTest::newRow("right-to-left override") << QString::fromUtf16(u"invoice\u202Efdp.sh") << "invoicefdp.sh";
+        QTest::newRow("isolates, marks, zero widths")
+            << QString::fromUtf16(u"\u2067a\u200Fb\u2069\u200Bc\u202Ad\u2066\uFEFF.txt") << "abcd.txt";
+        QTest::newRow("line separators") << QString::fromUtf16(u"a\u2028b\u2029.txt") << "ab.txt";
+        QTest::newRow("C1 control") << QString::fromUtf16(u"a\u0085b.txt") << "a_b.txt";
+        QTest::newRow("250 characters") << QString(250, 'a') + ".pdf" << QString(242, 'a') + ".pdf";
+        QTest::newRow("250 Chinese characters") << QString(250, QChar(0x53D1)) + ".txt"
+                                                << QString(80, QChar(0x53D1)) + ".txt";
+        QTest::newRow("250 characters outside the BMP")
+            << QString::fromUtf16(u"\U0001F600").repeated(250) + ".txt" << QString::fromUtf16(u"\U0001F600").repeated(60) + ".txt";
+        QTest::newRow("a long extension is cut like the rest")
+            << "a." + QString(300, 'b') << "a." + QString(244, 'b');
+        QTest::newRow("just fits") << QString(242, 'a') + ".pdf" << QString(242, 'a') + ".pdf";
         QTest::newRow("absolute") << "/etc/passwd" << "passwd";
         QTest::newRow("windows path") << "C:\\Windows\\evil.exe" << "evil.exe";
         QTest::newRow("reserved characters") << "a<b>c:d\"e|f?g*h.txt" << "a_b_c_d_e_f_g_h.txt";
@@ -36,6 +51,40 @@ private slots:
         QFETCH(QString, name);
         QCOMPARE(safeFileName(suggested), name);
         QCOMPARE(suggestedSavePath("/home/u/下载", suggested), "/home/u/下载/" + name);
+        // What the engine writes meanwhile fits a file system's name limit.
+        QVERIFY((name + PartialFileSuffix).toUtf8().size() <= MaxFileNameBytes);
+        QCOMPARE(safeFileName(name), name); // nothing left to clean
+    }
+
+    void openingWhatTheDesktopWouldRun_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a document") << "report.pdf" << "application/pdf" << false << false;
+        QTest::newRow("a spreadsheet") << "发票.xlsx" << "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet" << false << false;
+        QTest::newRow("plain text") << "notes.txt" << "text/plain" << false << false;
+        QTest::newRow("a document marked executable") << "report.pdf" << "application/pdf" << true << true;
+        QTest::newRow("a launcher") << "report.desktop" << "application/x-desktop" << false << true;
+        QTest::newRow("a launcher by its name alone") << "report.DESKTOP" << "text/plain" << false << true;
+        QTest::newRow("a launcher by its content alone") << "report" << "application/x-desktop" << false << true;
+        QTest::newRow("a shell script") << "setup.sh" << "application/x-shellscript" << false << true;
+        QTest::newRow("a script without a name") << "setup" << "application/x-shellscript" << false << true;
+        QTest::newRow("a program") << "tool" << "application/x-executable" << false << true;
+        QTest::newRow("a position-independent program") << "tool" << "application/x-pie-executable" << false << true;
+        QTest::newRow("an image to run") << "tool.AppImage" << "application/vnd.appimage" << false << true;
+        QTest::newRow("a Windows program") << "setup.exe" << "application/x-ms-dos-executable" << false << true;
+        QTest::newRow("a Java program") << "tool.jar" << "application/x-java-archive" << false << true;
+        QTest::newRow("a name ending in sh") << "fresh" << "text/plain" << false << false;
+    }
+    void openingWhatTheDesktopWouldRun()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, mimeType);
+        QFETCH(bool, executable);
+        QFETCH(bool, refused);
+        QCOMPARE(desktopWouldRun(name, mimeType, executable), refused);
     }
 
     void downloadStatus_data()
