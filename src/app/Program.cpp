@@ -62,6 +62,10 @@ Program::Program(QObject *parent) : QObject(parent)
                                                    QWebEngineUrlRequestInfo::ResourceType type) {
                                  return dialogs->admit(control, url, type);
                              });
+    m_dialogs->setRefusalReporter([](QWidget *window, const QString &text) {
+        if (auto *form = qobject_cast<TMainForm *>(window))
+            form->tellUser(text);
+    });
     legacy::attachLegacyPages(profile);
     // Downloads outlive the pop-ups they come from.
     m_downloads = new DownloadManager(&profile, this);

@@ -56,4 +56,9 @@ QString rendererLostPage(const QUrl &address)
         .arg(address.toString(QUrl::FullyEncoded).toHtmlEscaped());
 }
 
+bool mayOpenAnotherWindow(int openNow)
+{
+    return openNow < MaxOpenWindowsPerPage;
+}
+
 } // namespace engine

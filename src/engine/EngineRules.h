@@ -40,4 +40,12 @@ QString rendererLostPage(const QUrl &address);
 // the user was on, not the shell's own page about the loss (nor a blank one).
 bool isPageAddress(const QUrl &address);
 
+// What one page (its frames included) may have open at a time: pop-ups on
+// one side, modal and modeless dialogs on the other, each up to this bound,
+// which no real application comes near. Past it a request is refused, and
+// the page's window says so in its status bar.
+inline constexpr int MaxOpenWindowsPerPage = 20;
+bool mayOpenAnotherWindow(int openNow);
+inline const QString TooManyWindowsText = QStringLiteral("此页打开的窗口过多，已阻止新窗口");
+
 } // namespace engine

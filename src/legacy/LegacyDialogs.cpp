@@ -3,11 +3,14 @@
 #include "channel/PageProtocol.h"
 #include "channel/Tokens.h"
 #include "engine/BrowserControl.h"
+#include "engine/EngineRules.h"
 #include "legacy/LegacyDialogRules.h"
 #include "platform/NativeWindow.h"
 #include "platform/WindowTitle.h"
 
+#include <QBoxLayout>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QHash>
 #include <QMainWindow>
@@ -18,6 +21,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
+#include <algorithm>
 
 namespace legacy {
 namespace {
@@ -43,8 +47,10 @@ void replyWith(QWebEngineUrlRequestJob *job, const QByteArray &body)
 
 // Requests admitted and not yet answered: a handful at most, each taken at
 // once by the scheme handler. The bound only keeps requests that never reach
-// it (cancelled on the way) from piling up.
+// it (cancelled on the way) from piling up; one page's own bound keeps it
+// from pushing out the requests of others.
 constexpr qsizetype MaxAdmittedRequests = 64;
+constexpr qsizetype MaxAdmittedRequestsPerPage = 8;
 
 QString requestKey(const QUrl &url)
 {
@@ -59,7 +65,7 @@ class PageDialog : public QObject
 {
 public:
     PageDialog(DialogRegistry &registry, const DialogRequest &request, BrowserControl &caller,
-               const QUrl &callerOrigin, QWebEngineUrlRequestJob *job);
+               const QUrl &callerOrigin, QWebEngineUrlRequestJob *job, bool offerStop);
     ~PageDialog() override;
 
     QString id() const { return m_id; }
@@ -101,12 +107,13 @@ private:
     QPointer<QWidget> m_callerWindow;
     bool m_holding = false;
     QPointer<QWebEngineUrlRequestJob> m_job;
+    QPointer<QCheckBox> m_stop; // "stop this page opening dialogs", when offered
     qint64 m_callerPid = 0;
     State m_state = State::Open;
 };
 
 PageDialog::PageDialog(DialogRegistry &registry, const DialogRequest &request, BrowserControl &caller,
-                       const QUrl &callerOrigin, QWebEngineUrlRequestJob *job)
+                       const QUrl &callerOrigin, QWebEngineUrlRequestJob *job, bool offerStop)
     : m_registry(registry), m_owner(&caller), m_arguments(request.arguments), m_callerOrigin(callerOrigin), m_job(job), m_callerPid(caller.page()->renderProcessPid())
 {
     QWidget *owner = caller.window();
@@ -121,8 +128,19 @@ PageDialog::PageDialog(DialogRegistry &registry, const DialogRequest &request, B
 
     const DialogFeatures features = parseDialogFeatures(request.features);
     made.statusBar->setVisible(features.status);
+    int below = made.statusBar->height();
+    // A page that opens dialogs again and again (a frame of another site,
+    // each time one closes) would hold its window for good: from its second,
+    // the dialog offers the way out that page boxes offer.
+    auto *layout = form->centralWidget() ? qobject_cast<QBoxLayout *>(form->centralWidget()->layout()) : nullptr;
+    if (offerStop && layout) {
+        m_stop = new QCheckBox(StopDialogsText, form);
+        m_stop->setObjectName(QStringLiteral("stopDialogs"));
+        layout->insertWidget(layout->indexOf(made.statusBar), m_stop);
+        below += m_stop->sizeHint().height();
+    }
     QScreen *screen = owner && owner->screen() ? owner->screen() : form->screen();
-    const QRect placed = placeDialog(features, screen->availableGeometry(), made.statusBar->height());
+    const QRect placed = placeDialog(features, screen->availableGeometry(), below);
     form->resize(placed.size());
     form->move(placed.topLeft());
     if (!features.resizable)
@@ -194,6 +212,8 @@ void PageDialog::beginClosing()
     if (m_state != State::Open)
         return;
     m_state = State::Closing;
+    if (m_stop && m_stop->isChecked() && m_owner)
+        m_registry.stateOf(*m_owner).stopped = true;
     if (m_form)
         m_form->hide();
     // Its own dialogs go first; a modal one gives its value to this page.
@@ -327,7 +347,9 @@ public:
     {
         const std::optional<DialogRequest> request = parseDialogRequest(job->requestUrl());
         BrowserControl *caller = m_registry.takeCaller(job->requestUrl());
-        if (!request || !caller || job->requestMethod() != "GET") {
+        // Only the page script's own synchronous call carries the run's key.
+        const bool keyed = job->requestHeaders().value(DialogKeyHeader) == dialogRequestKey().toLatin1();
+        if (!request || !caller || !keyed || job->requestMethod() != "GET") {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
@@ -364,11 +386,28 @@ public:
                                                 .arg(request->address.scheme())));
             return;
         }
-        if (request->kind == DialogRequest::Kind::Modal) {
-            new PageDialog(m_registry, *request, *caller, job->initiator(), job); // answers the job when it closes
+        DialogRegistry::PageState &page = m_registry.stateOf(*caller);
+        int open = 0;
+        for (const QPointer<PageDialog> &dialog : std::as_const(m_registry.dialogs()))
+            open += dialog && dialog->owner() == caller && dialog->isOpen() ? 1 : 0;
+        const bool tooMany = !engine::mayOpenAnotherWindow(open);
+        if (page.stopped || tooMany) {
+            // Answered at once, as if cancelled: a modal dialog gives
+            // undefined, a modeless one is closed already.
+            if (tooMany)
+                m_registry.reportRefusal(caller->window(), engine::TooManyWindowsText);
+            replyWith(job, request->kind == DialogRequest::Kind::Modal ? returnValueReply({})
+                                                                        : modelessDialogReply(channel::makeToken()));
             return;
         }
-        auto *dialog = new PageDialog(m_registry, *request, *caller, job->initiator(), nullptr);
+        const bool offerStop = offerToStopDialogs(page.opened);
+        ++page.opened;
+        if (request->kind == DialogRequest::Kind::Modal) {
+            // answers the job when it closes
+            new PageDialog(m_registry, *request, *caller, job->initiator(), job, offerStop);
+            return;
+        }
+        auto *dialog = new PageDialog(m_registry, *request, *caller, job->initiator(), nullptr, offerStop);
         replyWith(job, modelessDialogReply(dialog->id()));
     }
 
@@ -400,10 +439,24 @@ bool DialogRegistry::admit(BrowserControl &control, const QUrl &url, QWebEngineU
     if (type != QWebEngineUrlRequestInfo::ResourceTypeXhr || !parseDialogRequest(url))
         return false;
     m_admitted.removeIf([](const auto &entry) { return entry.second.isNull(); });
-    if (m_admitted.size() >= MaxAdmittedRequests)
+    const auto own = [&control](const auto &entry) { return entry.second == &control; };
+    if (std::count_if(m_admitted.cbegin(), m_admitted.cend(), own) >= MaxAdmittedRequestsPerPage)
+        m_admitted.removeAt(std::find_if(m_admitted.cbegin(), m_admitted.cend(), own) - m_admitted.cbegin());
+    else if (m_admitted.size() >= MaxAdmittedRequests)
         m_admitted.removeFirst();
     m_admitted.append({requestKey(url), &control});
     return true;
+}
+
+DialogRegistry::PageState &DialogRegistry::stateOf(BrowserControl &control)
+{
+    if (!m_pages.contains(&control)) {
+        // A new document may open dialogs again; a page that is gone is forgotten.
+        const BrowserControl *key = &control;
+        connect(&control, &BrowserControl::documentChanged, this, [this, key] { m_pages[key] = {}; });
+        connect(&control, &QObject::destroyed, this, [this, key] { m_pages.remove(key); });
+    }
+    return m_pages[&control];
 }
 
 BrowserControl *DialogRegistry::takeCaller(const QUrl &url)

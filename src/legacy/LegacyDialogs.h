@@ -57,10 +57,30 @@ public:
     QHash<QString, QPointer<PageDialog>> &dialogs() { return m_dialogs; }
     DialogWindow makeWindow(QWidget *owner, Qt::WindowFlags flags) const { return m_makeWindow(owner, flags); }
 
+    // Says in the window `window`'s status bar that a page's dialog was refused.
+    using RefusalReporter = std::function<void(QWidget *window, const QString &text)>;
+    void setRefusalReporter(RefusalReporter reporter) { m_reportRefusal = std::move(reporter); }
+    void reportRefusal(QWidget *window, const QString &text) const
+    {
+        if (m_reportRefusal)
+            m_reportRefusal(window, text);
+    }
+
+    // What a page (the top page, its frames included) did with dialogs since
+    // it was loaded.
+    struct PageState
+    {
+        int opened = 0;
+        bool stopped = false;
+    };
+    PageState &stateOf(BrowserControl &control);
+
 private:
     DialogWindowFactory m_makeWindow;
+    RefusalReporter m_reportRefusal;
     QHash<QString, QPointer<PageDialog>> m_dialogs;
     QList<QPair<QString, QPointer<BrowserControl>>> m_admitted;
+    QHash<const BrowserControl *, PageState> m_pages;
 };
 
 } // namespace legacy

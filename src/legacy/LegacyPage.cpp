@@ -2,6 +2,9 @@
 
 #include "channel/PageProtocol.h"
 #include "channel/PageSource.h"
+#include "legacy/LegacyDialogRules.h"
+
+#include <QJsonObject>
 
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -11,8 +14,14 @@ namespace legacy {
 
 QString legacyPageScript()
 {
-    // The page's own world: the constants, never the shell's report secret.
-    static const QString source = channel::pageScript(QStringLiteral("legacy/legacy-page.js"), channel::pageProtocol());
+    // The page's own world: the constants, never the shell's report secret;
+    // the dialog scheme's key, which the script keeps to itself.
+    static const QString source = [] {
+        QJsonObject protocol = channel::pageProtocol();
+        protocol.insert(QStringLiteral("dialogKey"), dialogRequestKey());
+        protocol.insert(QStringLiteral("dialogKeyHeader"), QLatin1String(DialogKeyHeader));
+        return channel::pageScript(QStringLiteral("legacy/legacy-page.js"), protocol);
+    }();
     return source;
 }
 

@@ -1,6 +1,7 @@
 #include "window/UnitWeb.h"
 
 #include "config/ConfigFile.h"
+#include "engine/EngineRules.h"
 #include "login/HandOffRule.h"
 #include "login/LoginRequest.h"
 #include "platform/Error.h"
@@ -285,9 +286,27 @@ void TMainForm::handOffLogin(QPointer<BrowserControl> browser, const QString &ad
         browser->AbandonNavigate2(target);
 }
 
+void TMainForm::tellUser(const QString &text)
+{
+    StatusBarMain->setPanelText(0, text);
+}
+
+int TMainForm::openPopUps()
+{
+    m_popUps.removeAll(nullptr); // closed pop-ups are destroyed
+    return int(m_popUps.size());
+}
+
 BrowserControl *TMainForm::WebBrowserMainNewWindow2()
 {
+    // A page opening windows without end would exhaust the machine: past the
+    // bound, the engine is told no window (window.open returns null).
+    if (!engine::mayOpenAnotherWindow(openPopUps())) {
+        tellUser(engine::TooManyWindowsText);
+        return nullptr;
+    }
     auto *popup = new TMainForm(MainForm);
+    m_popUps.append(popup);
     popup->winId();
     platform::setSkipTaskbar(popup->windowHandle());
     popup->showMaximized();

@@ -56,6 +56,11 @@ public:
     // The alert, confirm and prompt boxes of this window's page.
     PageDialogs *pageDialogs() const { return m_pageDialogs; }
 
+    // Says `text` in the status bar's first panel (until the load state changes).
+    void tellUser(const QString &text);
+    // The pop-ups this window's page opened that are still open.
+    int openPopUps();
+
     // The shell window the user had in front last.
     static TMainForm *frontMost();
 
@@ -77,6 +82,7 @@ private:
     void handOffLogin(QPointer<BrowserControl> browser, const QString &address, const BrowserTarget &target);
 
     QMenu *m_systemMenu = nullptr;
+    QList<QPointer<TMainForm>> m_popUps;
     PageDialogs *m_pageDialogs = nullptr;
     bool m_progressBarVisible = true;
     bool m_closeAfterDialogs = false;

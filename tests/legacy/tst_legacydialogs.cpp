@@ -2,6 +2,9 @@
 #include "ShellTestBed.h"
 #include "window/StatusBar.h"
 #include "window/UnitWeb.h"
+#include "engine/EngineRules.h"
+
+#include <QCheckBox>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,6 +43,11 @@ private slots:
     void argumentsStayWithTheCallersSite();
     void valuesTooLargeThrowInTheCaller_data();
     void valuesTooLargeThrowInTheCaller();
+    void aPageCanBeStoppedOpeningDialogs_data();
+    void aPageCanBeStoppedOpeningDialogs();
+    void aPageHasAtMostSoManyWindowsOpen_data();
+    void aPageHasAtMostSoManyWindowsOpen();
+    void onlyTheScriptsOwnCallOpensADialog();
 
 private:
     TMainForm *openCorpus(const QByteArray &path)
@@ -606,16 +614,17 @@ void TestLegacyDialogs::onlyAPageItselfReachesItsDialogs()
             .toString();
     };
     const QString id = "0123456789abcdef0123456789abcdef";
-    // Another page's dialog: as good as closed to this page, and left alone.
-    QCOMPARE(ask(QString("appshell-dialog:close?id=%1&dialog=%2").arg(id, helpId)), "{\"closed\":true}");
-    QCOMPARE(ask(QString("appshell-dialog:state?id=%1&dialog=%2").arg(id, helpId)), "{\"closed\":true}");
+    // Another page's dialog: the page's own requests of the scheme are not
+    // answered at all, and the dialog is left alone.
+    QCOMPARE(ask(QString("appshell-dialog:close?id=%1&dialog=%2").arg(id, helpId)), "refused");
+    QCOMPARE(ask(QString("appshell-dialog:state?id=%1&dialog=%2").arg(id, helpId)), "refused");
     settle(200);
     QVERIFY(help->isVisible());
     QCOMPARE(evaluate(other->WebBrowserMain, "String(help.closed)").toString(), "false");
     // The arguments are the dialog page's alone.
     QCOMPARE(evaluate(help->WebBrowserMain, "dialogArguments.topic").toString(), "orders");
     QCOMPARE(evaluate(mainForm->WebBrowserMain, "typeof window.dialogArguments").toString(), "undefined");
-    QCOMPARE(ask(QString("appshell-dialog:arguments?id=%1").arg(id)), "{\"arguments\":[]}");
+    QCOMPARE(ask(QString("appshell-dialog:arguments?id=%1").arg(id)), "refused");
 
     // Not in a script's request: an image, a frame, a navigation.
     const QString dialogPage = QString::fromLatin1(QUrl::toPercentEncoding(server->urlString("/legacy/modeless-dialog.html")));
@@ -695,6 +704,162 @@ void TestLegacyDialogs::valuesTooLargeThrowInTheCaller()
                  .toString(),
              outcome);
     QVERIFY(waitUntil([&] { return shellWindows().size() == 1; }, 5000));
+}
+
+void TestLegacyDialogs::aPageCanBeStoppedOpeningDialogs_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("fromFrameOfAnotherSite");
+    QTest::newRow("modal, the page") << "showModalDialog" << false;
+    QTest::newRow("modeless, the page") << "showModelessDialog" << false;
+    QTest::newRow("modal, a frame of another site opening one each time one closes") << "showModalDialog" << true;
+}
+
+// From the second dialog a page opens, the dialog offers to stop the page
+// opening more; ticked, every further call is answered at once as when
+// cancelled, until the page is loaded again. So a frame that opens a dialog
+// each time one closes cannot hold its window for good.
+void TestLegacyDialogs::aPageCanBeStoppedOpeningDialogs()
+{
+    QFETCH(QString, call);
+    QFETCH(bool, fromFrameOfAnotherSite);
+    server->setPage("/again", "<html><head><title>again</title></head><body>again</body></html>");
+    server->setPage("/loop", "<html><head><title>loop</title></head><body><script>"
+                             "function again() { showModalDialog('" + server->url("/again") + "'); setTimeout(again, 50); }"
+                             "setTimeout(again, 100);</script></body></html>");
+    server->setPage("/framed", "<html><head><title>framed</title></head><body><iframe src='"
+                                   + server->urlAt("localhost", "/loop") + "'></iframe></body></html>");
+    TMainForm *caller = openMain();
+    QVERIFY(waitForPage(caller, "/start"));
+    if (fromFrameOfAnotherSite) {
+        caller->WebBrowserMain->load(QUrl(server->urlString("/framed")));
+        QVERIFY(waitForTitle(caller->WebBrowserMain, "framed"));
+    }
+    const auto open = [&] {
+        if (!fromFrameOfAnotherSite)
+            start(caller, QString("window.last = %1('/again')").arg(call));
+        return waitForDialog(caller, "again");
+    };
+    const auto stopOffer = [](TMainForm *dialog) { return dialog->findChild<QCheckBox *>("stopDialogs"); };
+
+    QPointer<TMainForm> first = open();
+    QVERIFY(first);
+    QVERIFY(!stopOffer(first));
+    first->windowHandle()->close();
+    QVERIFY(waitUntil([&] { return first.isNull(); }, 5000));
+
+    QPointer<TMainForm> second = open();
+    QVERIFY(second);
+    QCheckBox *stop = stopOffer(second);
+    QVERIFY(stop);
+    QVERIFY(stop->isVisible());
+    QCOMPARE(stop->text(), QString("禁止此页再打开对话框"));
+    stop->setChecked(true);
+    second->windowHandle()->close();
+    QVERIFY(waitUntil([&] { return second.isNull(); }, 5000));
+    QVERIFY(waitUntil([&] { return takesInput(caller); }, 5000));
+
+    // Refused at once, as when cancelled: no window, nothing fetched.
+    const int fetched = server->requestsFor("/again").size();
+    QCOMPARE(evaluate(caller->WebBrowserMain, "typeof showModalDialog('/again')").toString(), "undefined");
+    QCOMPARE(evaluate(caller->WebBrowserMain, "showModelessDialog('/again').closed").toString(), "true");
+    settle(fromFrameOfAnotherSite ? 1500 : 300); // the frame goes on asking meanwhile
+    QCOMPARE(shellWindows().size(), 1);
+    QCOMPARE(server->requestsFor("/again").size(), fetched);
+    QVERIFY(takesInput(caller));
+
+    // Loaded again: it may open dialogs again, the first without the offer.
+    QSignalSpy loaded(caller->WebBrowserMain, &QWebEngineView::loadFinished);
+    caller->WebBrowserMain->load(QUrl(server->urlString("/start")));
+    QVERIFY(loaded.wait(15000));
+    QVERIFY(waitForPage(caller, "/start"));
+    start(caller, "window.last = showModelessDialog('/again')");
+    QPointer<TMainForm> again = waitForDialog(caller, "again");
+    QVERIFY(again);
+    QVERIFY(!stopOffer(again));
+}
+
+void TestLegacyDialogs::aPageHasAtMostSoManyWindowsOpen_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::newRow("pop-ups") << "window.open('/again?' + i, '_blank')";
+    QTest::newRow("modeless dialogs") << "showModelessDialog('/again?' + i)";
+}
+
+// However many windows a page asks for at once, it has at most the bound
+// open; the rest are refused (null, or a dialog closed already) and its
+// window says so. Once one closes, another may open.
+void TestLegacyDialogs::aPageHasAtMostSoManyWindowsOpen()
+{
+    QFETCH(QString, call);
+    server->setPage("/again", "<html><head><title>again</title></head><body>again</body></html>");
+    TMainForm *caller = openMain();
+    QVERIFY(waitForPage(caller, "/start"));
+    const QString refusals = evaluate(caller->WebBrowserMain,
+                                      QString("(() => { window.opened = []; let refused = 0;"
+                                              " for (let i = 0; i < %1; ++i) { const w = %2;"
+                                              " if (!w || w.closed) ++refused; else opened.push(w); }"
+                                              " return String(refused); })()")
+                                          .arg(engine::MaxOpenWindowsPerPage + 10)
+                                          .arg(call),
+                                      60000)
+                                 .toString();
+    // window.open hands the page its window before the shell is asked: only
+    // a dialog's refusal shows in the call itself.
+    if (call.startsWith("showModelessDialog"))
+        QCOMPARE(refusals, QString::number(10));
+    QVERIFY(waitUntil([&] { return shellWindows().size() == engine::MaxOpenWindowsPerPage + 1; }, 60000));
+    settle(1000);
+    QCOMPARE(shellWindows().size(), engine::MaxOpenWindowsPerPage + 1);
+    QCOMPARE(caller->StatusBarMain->panelText(0), engine::TooManyWindowsText);
+
+    evaluate(caller->WebBrowserMain, "opened[0].close()");
+    QVERIFY(waitUntil([&] { return shellWindows().size() == engine::MaxOpenWindowsPerPage; }, 15000));
+    QCOMPARE(evaluate(caller->WebBrowserMain,
+                      QString("(() => { const i = 'last'; const w = %1; return !!w && !w.closed; })()").arg(call))
+                 .toBool(),
+             true);
+    QVERIFY(waitUntil([&] { return shellWindows().size() == engine::MaxOpenWindowsPerPage + 1; }, 15000));
+}
+
+// A page's own requests to the dialog scheme, asynchronous or synchronous,
+// open nothing, and however many it sends, another page's dialog call is
+// still answered.
+void TestLegacyDialogs::onlyTheScriptsOwnCallOpensADialog()
+{
+    server->setPage("/again", "<html><head><title>again</title></head><body>again</body></html>");
+    server->setPage("/forger", "<html><head><title>forger</title></head><body></body></html>");
+    TMainForm *caller = openMain();
+    QVERIFY(waitForPage(caller, "/start"));
+    start(caller, "window.open('" + server->urlAt("localhost", "/forger") + "', '_blank')");
+    TMainForm *forger = waitForPopUp(caller, "forger");
+    QVERIFY(forger);
+    const QString dialogPage = QString::fromLatin1(QUrl::toPercentEncoding(server->urlString("/again")));
+    const QString forged = evaluate(forger->WebBrowserMain,
+                                    QString("(() => { let refused = 0;"
+                                            " for (let i = 0; i < 200; ++i) {"
+                                            "   const id = (1e31 + i).toString(16).padStart(32, '0').slice(-32);"
+                                            "   const x = new XMLHttpRequest();"
+                                            "   x.open('GET', 'appshell-dialog:modeless?id=' + id + '&url=%1&features=&args=%5B%5D', true);"
+                                            "   x.send(); }"
+                                            " try { const x = new XMLHttpRequest();"
+                                            "   x.open('GET', 'appshell-dialog:modal?id=ffffffffffffffffffffffffffffffff&url=%1&features=&args=%5B%5D', false);"
+                                            "   x.setRequestHeader('Content-Language', 'ffffffffffffffffffffffffffffffff');"
+                                            "   x.send(); } catch (e) { ++refused; }"
+                                            " return String(refused); })()")
+                                        .arg(dialogPage))
+                                .toString();
+    QCOMPARE(forged, "1");
+    // Meanwhile the application's own call opens its dialog and gets its value.
+    start(caller, "window.got = showModalDialog('/again')");
+    QPointer<TMainForm> dialog = waitForDialog(caller, "again");
+    QVERIFY(dialog);
+    evaluate(dialog->WebBrowserMain, "window.returnValue = 'fine'");
+    dialog->windowHandle()->close();
+    QVERIFY(waitUntil([&] { return evaluate(caller->WebBrowserMain, "String(window.got)").toString() == "fine"; }, 15000));
+    settle(500);
+    QCOMPARE(server->requestsFor("/again").size(), 1);
+    QCOMPARE(shellWindows().size(), 2); // the main window and the forger's
 }
 
 #include "tst_legacydialogs.moc"

@@ -18,6 +18,7 @@ const xhrProto = NativeXHR.prototype;
 const getterOf = (proto, name) => getOwnPropertyDescriptor(proto, name).get;
 const xhrOpen = xhrProto.open;
 const xhrSend = xhrProto.send;
+const xhrSetRequestHeader = xhrProto.setRequestHeader;
 const xhrStatus = getterOf(xhrProto, "status");
 const xhrResponseText = getterOf(xhrProto, "responseText");
 const xhrResponseXML = getterOf(xhrProto, "responseXML");

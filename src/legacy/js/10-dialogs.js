@@ -34,6 +34,10 @@ const askShell = (kind, fields) => {
   if (address.length > 1500000) throw new Error("The dialog arguments are too large");
   const xhr = new NativeXHR();
   apply(xhrOpen, xhr, ["GET", address, false]);
+  // The run's key, which only this script holds: the shell answers no
+  // other request of its scheme (not a page's own, synchronous or not).
+  if (protocol.dialogKey)
+    apply(xhrSetRequestHeader, xhr, [protocol.dialogKeyHeader, protocol.dialogKey]);
   apply(xhrSend, xhr, []);
   if (apply(xhrStatus, xhr, []) !== 200) throw new Error("The dialog cannot be shown");
   const reply = jsonParse(apply(xhrResponseText, xhr, []));
