@@ -1,7 +1,9 @@
 #include "startup/ElectionLock.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -25,6 +27,19 @@ LockShape electionLockShape(const QString &path)
     if (!S_ISREG(info.st_mode))
         return LockShape::NotALockFile;
     return ::access(native.constData(), R_OK | W_OK) == 0 ? LockShape::LockFile : LockShape::NotALockFile;
+#endif
+}
+
+quint64 lockFileIdentity(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const QDateTime made = QFileInfo(path).birthTime();
+    return made.isValid() ? quint64(made.toMSecsSinceEpoch()) : 0;
+#else
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return (quint64(info.st_dev) << 40) ^ quint64(info.st_ino);
 #endif
 }
 

@@ -17,6 +17,10 @@ enum class LockShape {
 // without following a link.
 LockShape electionLockShape(const QString &path);
 
+// Which file stands at the lock's place (none: 0). A file that keeps its
+// identity while it names no holder is no lock being written.
+quint64 lockFileIdentity(const QString &path);
+
 // What the refusal box says about a lock that is not a lock file.
 QString lockRefusalText(const QString &path);
 inline const QString LockRefusalCaption = QStringLiteral("错误提示");

@@ -79,6 +79,7 @@ int main(int argc, char **argv)
     // keeps the others waiting rather than running beside it.
     QLockFile election(lockPath);
     election.setStaleLockTime(0);
+    quint64 namelessLock = 0;
     for (;;) {
         if (startup::handOverToRunningCopy())
             return 0;
@@ -89,11 +90,24 @@ int main(int argc, char **argv)
             break;
         if (election.error() != QLockFile::LockFailedError) // no lock to be had here: run alone
             return runFirstCopy(argc, argv, nullptr);
-        // A lock of a process that ended, whose number this start now has.
         qint64 holder = 0;
         QString host, application;
-        if (election.getLockInfo(&holder, &host, &application) && holder == QCoreApplication::applicationPid()
-            && host == QSysInfo::machineHostName())
+        if (!election.getLockInfo(&holder, &host, &application)) {
+            // A file that names no holder: the lock of a start that ended before
+            // writing it (a crash, a power cut, a full disk), or no lock at all.
+            // A start writes its name right after making the file, so one seen
+            // nameless in two rounds is not being written. Removing it only
+            // succeeds when no process holds the file's native lock, as every
+            // running holder does.
+            const quint64 file = startup::lockFileIdentity(lockPath);
+            if (file != 0 && file == namelessLock)
+                election.removeStaleLockFile();
+            namelessLock = file;
+            continue;
+        }
+        namelessLock = 0;
+        // A lock of a process that ended, whose number this start now has.
+        if (holder == QCoreApplication::applicationPid() && host == QSysInfo::machineHostName())
             election.removeStaleLockFile();
     }
     return runFirstCopy(argc, argv, &election);

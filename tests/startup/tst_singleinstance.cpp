@@ -83,6 +83,8 @@ private slots:
     void configurationThatIsAFifoWarnsInsteadOfBlocking();
     void refusesALockThatIsNoLockFile_data();
     void refusesALockThatIsNoLockFile();
+    void takesOverALockThatNamesNoHolder_data();
+    void takesOverALockThatNamesNoHolder();
     void commandLineIsNotRead();
 
 private:
@@ -519,6 +521,67 @@ void TestSingleInstance::refusesALockThatIsNoLockFile()
     QCOMPARE(S_ISDIR(info.st_mode), shape == "directory");
     QCOMPARE(S_ISFIFO(info.st_mode), shape == "fifo");
     QCOMPARE(S_ISLNK(info.st_mode), shape == "dangling" || shape == "unreadable");
+}
+
+void TestSingleInstance::takesOverALockThatNamesNoHolder_data()
+{
+    QTest::addColumn<bool>("heldByALiveCopy");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty, left by a start that ended while making it") << false << QByteArray();
+    QTest::newRow("other content, left") << false << QByteArray("not a lock\n");
+    QTest::newRow("empty, its holder still running") << true << QByteArray();
+    QTest::newRow("other content, its holder still running") << true << QByteArray("not a lock\n");
+}
+
+// A lock file that names no holder never holds the starts up for good: left
+// behind, the next starts take it over and one of them runs; while the copy
+// that made it still runs, they wait for it as for any holder.
+void TestSingleInstance::takesOverALockThatNamesNoHolder()
+{
+    QFETCH(bool, heldByALiveCopy);
+    QFETCH(QByteArray, content);
+    const QString lockPath = m_runtimeDir->filePath(ElectionLockName);
+    QProcess holder;
+    const auto stopHolder = qScopeGuard([&] {
+        if (holder.state() != QProcess::NotRunning) {
+            holder.kill();
+            holder.waitForFinished(5000);
+        }
+    });
+    if (heldByALiveCopy) {
+        holder.start(QCoreApplication::applicationFilePath(), {"--hold-election", lockPath});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    }
+    QFile lock(lockPath);
+    QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate)); // the same file, holder or not
+    QCOMPARE(lock.write(content), content.size());
+    lock.close();
+
+    QList<QProcess *> starts{start(), start(), start()};
+    const auto running = [&] {
+        return std::count_if(starts.begin(), starts.end(), [](QProcess *p) { return p->state() == QProcess::Running; });
+    };
+    if (heldByALiveCopy) {
+        QTest::qWait(5000); // many rounds of the election
+        QCOMPARE(running(), 3);
+        QCOMPARE(allVisibleShellWindows(), QStringList());
+        QVERIFY(QFileInfo::exists(lockPath));
+        holder.kill(); // ends as a crash does: the nameless file stays
+        QVERIFY(holder.waitForFinished(5000));
+        QVERIFY(QFileInfo::exists(lockPath));
+    }
+    QVERIFY2(QTest::qWaitFor([&] { return running() == 1; }, 60000), "the starts did not settle on one copy");
+    QVERIFY(QTest::qWaitFor([&] { return allVisibleShellWindows().size() == 1; }, 30000));
+    for (QProcess *process : starts) {
+        if (process->state() == QProcess::NotRunning)
+            QCOMPARE(process->exitCode(), 0);
+    }
+    QLockFile taken(lockPath); // now a lock that names the running copy
+    qint64 pid = 0;
+    QString host, application;
+    QVERIFY(taken.getLockInfo(&pid, &host, &application));
+    QVERIFY(std::any_of(starts.begin(), starts.end(), [pid](QProcess *p) { return p->processId() == pid; }));
 }
 
 int main(int argc, char **argv)
