@@ -12,17 +12,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <fcntl.h>
 #include <memory>
-#include <sys/prctl.h>
 
 // Debian's ASP.NET server (mono-xsp4) serving a copy of a web site on
 // 127.0.0.1, on a port of its own, with a home and temporary folder of its
 // own (Mono's settings and ASP.NET's compiled pages land there). The copy
 // and the server that starts on this Mono are made by xsp/prepare.sh. The
 // server ends with this object, and with the test program should that end
-// first (a crash, a time-out).
+// first (a crash, a time-out): it stops when its input ends.
 class XspServer
 {
 public:
@@ -49,10 +47,9 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.setWorkingDirectory(root);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        // Ends with the test program; holds none of its files (a lock a
-        // caller holds for the test's run among them).
+        // Holds none of the test program's files (a lock a caller holds for
+        // the test's run among them).
         m_process.setChildProcessModifier([] {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             for (int descriptor = 3; descriptor < 1024; ++descriptor)
                 ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
         });
@@ -61,7 +58,7 @@ public:
         QVERIFY(m_port > 0);
         m_process.start(QStringLiteral("mono"), {root + QStringLiteral("/bin/xsp4-appshell.exe"), QStringLiteral("--address"),
                                                  QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(m_port),
-                                                 QStringLiteral("--nonstop"), QStringLiteral("--root"), root});
+                                                 QStringLiteral("--root"), root});
         QVERIFY2(m_process.waitForStarted(10000), "mono does not start");
         const QByteArray listening = "Listening on port: " + QByteArray::number(m_port);
         waitUntil([&] {
@@ -76,9 +73,14 @@ public:
         }
     }
 
+    // The server stops when its input ends: when this object closes it, or
+    // when the test program ends in any way (its end of the pipe goes).
     ~XspServer()
     {
         if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (m_process.waitForFinished(10000))
             return;
         m_process.terminate();
         if (!m_process.waitForFinished(10000)) {
