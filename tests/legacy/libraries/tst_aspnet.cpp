@@ -2,10 +2,11 @@
 #include "XspServer.h"
 
 // ASP.NET WebForms with ASP.NET AJAX, as Mono's ASP.NET (Debian's xsp4)
-// renders it for the shell's user agent (aspnet/): an UpdatePanel whose
-// partial update brings a line's field with its validator and a script of
-// its own, validation of that field, and a script service's proxy answering
-// JSON and XML. The page reports to this test's server (?report=).
+// renders it for the shell's user agent (aspnet/): a script service's proxy
+// answering JSON and XML; an UpdatePanel whose partial update brings a
+// line's field with its validator, scripts and the focus; validation of that
+// field, by click and by Enter; a redirect as the answer to a partial update.
+// The page reports to this test's server (?report=).
 class TestAspNet : public QObject, public LibraryCorpus
 {
     Q_OBJECT
@@ -14,7 +15,8 @@ private slots:
     void initTestCase()
     {
         m_xsp = std::make_unique<XspServer>();
-        m_xsp->start(QStringLiteral(APPSHELL_ASPNET_SITE), {QStringLiteral("/Orders.aspx"), QStringLiteral("/OrderService.asmx/js")});
+        m_xsp->start(QStringLiteral(APPSHELL_ASPNET_SITE),
+                     {QStringLiteral("/Orders.aspx"), QStringLiteral("/OrderService.asmx/js"), QStringLiteral("/Done.aspx")});
     }
 
     void cleanupTestCase() { m_xsp.reset(); }
