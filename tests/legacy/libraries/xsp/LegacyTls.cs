@@ -1,8 +1,8 @@
 // Stand-ins for the TLS types that Mono 6 removed from Mono.Security. Debian's
 // xsp4 4.2 was built against them for its https option: its server and
 // settings classes name them in fields and signatures, so without them it
-// cannot even start. With these it serves plain HTTP as before; asking for
-// https fails with a clear error instead of serving without it.
+// cannot even start. With these it serves plain HTTP as before; anything
+// that reaches for TLS throws instead of serving without it.
 using System;
 using System.IO;
 using System.Security.Cryptography;
