@@ -18,6 +18,18 @@ APPSHELL_TEST_PACKAGES=(
   clang libclang-rt-14-dev          # the fuzz targets (tests/fuzz/run.sh)
   dpkg-dev file lintian desktop-file-utils   # the package and its checks (tests/packaging)
   nodejs                            # the syntax check of the page scripts
+  # ASP.NET WebForms pages served by Mono's ASP.NET (tests/legacy/libraries/aspnet):
+  # the server, ASP.NET AJAX, the compiler of the pages' code, and Cecil for
+  # the copy of the server that starts on this Mono (xsp/prepare.sh)
+  mono-xsp4 libmono-system-web-extensions4.0-cil mono-mcs libmono-cecil-private-cil
+)
+
+# Answers for the packages' own questions, given before they are installed:
+# mono-xsp4 would otherwise start a web server at boot on every address
+# (port 8084); the tests start their own, on 127.0.0.1, and stop it.
+APPSHELL_PACKAGE_ANSWERS=(
+  "mono-xsp4 xsp4/xsp4_autostart boolean false"
+  "mono-xsp4 xsp4/xsp4_bind string 127.0.0.1"
 )
 
 # How long apt waits for another package manager (an update, an unattended
@@ -70,6 +82,7 @@ install_packages() {
   fi
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
+    printf '%s\n' "${APPSHELL_PACKAGE_ANSWERS[@]}" | as_root debconf-set-selections
     update_package_lists
     apt_get install -y --no-install-recommends "${missing[@]}"
   fi

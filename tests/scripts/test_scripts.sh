@@ -20,13 +20,16 @@ fails() { ! "$@"; }
 mentions() { grep -q -- "$2" <<<"$1"; } # mentions TEXT PATTERN
 
 # The demo installs what the demo needs, the tests all the rest up front.
-for package in g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev lintian desktop-file-utils xdotool; do
+for package in g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev lintian desktop-file-utils xdotool mono-xsp4; do
   check "the demo does not install $package" fails in_list "$package" "${APPSHELL_DEMO_PACKAGES[@]}"
   check "the tests install $package" in_list "$package" "${APPSHELL_TEST_PACKAGES[@]}"
 done
 for package in "${APPSHELL_DEMO_PACKAGES[@]}"; do
   check "the tests install the demo's $package" in_list "$package" "${APPSHELL_TEST_PACKAGES[@]}"
 done
+
+# The ASP.NET server the tests install does not start by itself at boot.
+check "mono-xsp4 is told not to start at boot" in_list "mono-xsp4 xsp4/xsp4_autostart boolean false" "${APPSHELL_PACKAGE_ANSWERS[@]}"
 
 # Installing: nothing while the tests run; the package lists' lock waited for.
 apt_calls="$WORK/apt-calls"

@@ -2,6 +2,7 @@
 
 #include "GuiTestSupport.h"
 #include "ShellTestBed.h"
+#include "engine/EngineRules.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,7 +20,10 @@
 // A page runs either in the shell's window (its user agent and page script)
 // or in a bare view of the engine with the engine's own user agent and
 // nothing of the shell: the reference for what a library does on this engine.
-enum class Runner { Shell, Reference };
+// SameAgent is a bare view that sends the shell's user agent, without the
+// page script: what the agent alone makes of a page whose server and scripts
+// take their IE paths for it.
+enum class Runner { Shell, Reference, SameAgent };
 Q_DECLARE_METATYPE(Runner)
 
 class LibraryCorpus : public ShellTestBed
@@ -61,12 +65,19 @@ protected:
     // Opens a corpus page (a path under /libraries/pages/) where `runner` says.
     QWebEngineView *openPage(Runner runner, const QByteArray &path)
     {
-        const QByteArray address = server->url("/libraries/pages/" + path);
+        return openAddress(runner, server->url("/libraries/pages/" + path));
+    }
+
+    // Opens any address where `runner` says.
+    QWebEngineView *openAddress(Runner runner, const QByteArray &address)
+    {
         if (runner == Runner::Shell) {
             writeAppConfig({{"url", QString::fromLatin1(address)}});
             m_view = openMain()->WebBrowserMain;
         } else {
             m_referenceProfile = std::make_unique<QWebEngineProfile>(); // off the record, the engine's own agent
+            if (runner == Runner::SameAgent)
+                m_referenceProfile->setHttpUserAgent(engine::UserAgent);
             m_referencePage = std::make_unique<QWebEnginePage>(m_referenceProfile.get());
             m_referenceView = std::make_unique<QWebEngineView>();
             m_referenceView->setPage(m_referencePage.get());
