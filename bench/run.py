@@ -23,6 +23,8 @@ BIN = os.path.join(BUILD, "bin")
 RUNS = int(os.environ.get("BENCH_RUNS", "7"))
 # The first display number the bench's own virtual displays may take.
 FIRST_DISPLAY = int(os.environ.get("APPSHELL_DISPLAY", "150"))
+# What else ran on the machine while the start-up table was measured.
+MACHINE = {}
 
 BEACON_PAGE = b"""<!DOCTYPE html><html><head><title>bench</title></head><body><h1>bench</h1>
 <script>addEventListener('load', () => fetch('/beacon?' + Date.now()));</script></body></html>"""
@@ -123,6 +125,8 @@ def start_to_loaded(command, beacon, env):
     seconds = time.monotonic() - started
     time.sleep(1.5)  # let the page settle before measuring memory
     memory, kinds = pss_by_kind(process.pid)
+    MACHINE["other engine processes"] = max(MACHINE.get("other engine processes", 0),
+                                            engine_processes(set(process_tree(process.pid))))
     os.killpg(process.pid, signal.SIGTERM)
     try:
         process.wait(10)
@@ -190,6 +194,22 @@ def user_home(kind, returning_homes, key):
     return returning_homes[key]
 
 
+def engine_processes(ours=()):
+    """How many of the engine's helper processes of other programs run on the
+    machine: they share library pages with the runs measured, which lowers
+    their PSS, and they take processor time."""
+    count = 0
+    for entry in os.listdir("/proc"):
+        if entry.isdigit() and int(entry) not in ours:
+            try:
+                with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                    if b"QtWebEngineProcess" in cmdline.read().split(b"\0")[0]:
+                        count += 1
+            except OSError:
+                pass
+    return count
+
+
 def startup_table(beacon, other_shells=()):
     """Start -> loaded and PSS in every condition a user meets, the shell against a
     bare web view off the record and with a disk profile, alternating. Other
@@ -212,6 +232,7 @@ def startup_table(beacon, other_shells=()):
         shell_envs[name] = other_env
     results = []
     homes = []
+    MACHINE["load at start"] = os.getloadavg()[0]
     try:
         for wm in (False, True):
             display.window_manager(wm)
@@ -237,6 +258,7 @@ def startup_table(beacon, other_shells=()):
                 condition = f"{'openbox' if wm else 'no window manager'}, {user}"
                 results.append((condition, loaded, memory, kinds))
     finally:
+        MACHINE["load at end"] = os.getloadavg()[0]
         display.close()
         shutil.rmtree(folder, ignore_errors=True)
         for _, (other_folder, _) in others:
@@ -257,7 +279,9 @@ def print_startup_table(results):
           "a window manager")
     device = "yes" if glob.glob("/dev/dri/renderD*") else "none, so appshell draws through Qt Quick's software renderer"
     print(f"graphics render device on this machine: {device}; load average at the start: "
-          f"{os.getloadavg()[0]:.2f}")
+          f"{MACHINE['load at start']:.2f}, at the end: {MACHINE['load at end']:.2f}; at most "
+          f"{MACHINE.get('other engine processes', 0)} of the engine's helper processes of other programs "
+          f"ran beside a measure (they share library pages with the runs, lowering their PSS)")
     kinds_shown = ["program", "renderer", "zygote", "utility", "other"]
     print(f"ratio: against the bare view off the record; floor: against the bare view drawn as the shell is "
           f"({floor})")

@@ -26,8 +26,6 @@ PageServices::PageServices(QWidget &window, QWebEngineView &browser, QBoxLayout 
 {
     QWebEnginePage *page = browser.page();
 
-    m_findBar = new FindBar(browser, layout.parentWidget());
-    layout.insertWidget(layout.indexOf(&browser) + 1, m_findBar);
     m_printer = new PagePrinter(browser);
 
     for (ShellCommand command : services::ShellCommands) {
@@ -80,11 +78,22 @@ PageServices::PageServices(QWidget &window, QWebEngineView &browser, QBoxLayout 
         watchForWheel(child);
 }
 
+FindBar *PageServices::findBar()
+{
+    // Made when first asked for: most windows never search, and a start
+    // that builds it holds the page's first load back.
+    if (!m_findBar) {
+        m_findBar = new FindBar(m_view, m_layout.parentWidget());
+        m_layout.insertWidget(m_layout.indexOf(&m_view) + 1, m_findBar);
+    }
+    return m_findBar;
+}
+
 void PageServices::run(ShellCommand command)
 {
     switch (command) {
     case ShellCommand::Find:
-        m_findBar->open();
+        findBar()->open();
         break;
     case ShellCommand::Print:
         m_printer->print(&m_window);

@@ -26,10 +26,11 @@ class PageServices : public QObject
     Q_OBJECT
 
 public:
-    // The find bar goes into `layout` right below the browser control.
+    // The find bar goes into `layout` right below the browser control, the
+    // first time it is asked for.
     PageServices(QWidget &window, QWebEngineView &browser, QBoxLayout &layout);
 
-    FindBar *findBar() const { return m_findBar; }
+    FindBar *findBar();
     PagePrinter *printer() const { return m_printer; }
     QAction *action(services::ShellCommand command) const { return m_actions.value(command); }
 

@@ -439,6 +439,7 @@ void TestPageServices::findInPage()
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
     QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.readyState").toString() == "complete"; }));
     QVERIFY(activate(form));
+    QVERIFY(!form->findChild<FindBar *>()); // made the first time it is asked for, not at start
     FindBar *bar = servicesOf(form)->findBar();
     QVERIFY(!bar->isVisible());
     QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_F, Qt::ControlModifier);
