@@ -90,6 +90,51 @@ private slots:
             << "(() => { try { document.documentElement.doScroll('left'); return 'scrolls'; }"
                " catch (e) { return e.message; } })()"
             << "scrolls";
+        const QStringList ranges{"74-style-sheets.js", "90-text-ranges.js", "91-engine-ranges.js"};
+        QTest::newRow("ranges: an engine range answers as a text range, and keeps its own members")
+            << ranges
+            << "(() => { const b = document.getElementById('b'); const r = document.createRange(); r.moveToElementText(b);"
+               " const d = r.duplicate(); d.collapse(); const body = document.body.createTextRange(); body.moveToElementText(b);"
+               " const seen = [r.text, r.htmlText, r.parentElement().id, d instanceof Range, d.collapsed && d.startOffset,"
+               "  r.compareEndPoints('EndToEnd', d), r.inRange(d), d.inRange(r), body.isEqual(r), r.isEqual(body)];"
+               " body.setEndPoint('StartToEnd', r); seen.push(body.text === '' && body.compareEndPoints('StartToEnd', r));"
+               " r.pasteHTML('<i>y</i>'); seen.push(b.innerHTML);"
+               " r.moveToElementText(b); r.select(); seen.push(String(getSelection()), document.selection.createRange().text);"
+               " return seen.join('|'); })()"
+            << "x|x|b|true|1|0|true|false|true|true|0|<i>y</i>|y|y";
+        QTest::newRow("ranges: execCommand('paste') puts the user's paste in the range, without scripts or handlers, only then")
+            << ranges
+            << "(() => { const b = document.getElementById('b'); const seen = [];"
+               " const data = new DataTransfer(); data.setData('text/html', '<meta charset=utf-8><!--StartFragment--><b>Ink</b>"
+               "<script>window.ran = 1<\/script><img src=\"data:,\" onerror=\"window.ran = 2\" onclick=\"window.ran = 3\"><!--EndFragment-->');"
+               " document.body.addEventListener('paste', (e) => { const r = document.createRange(); r.moveToElementText(b);"
+               "  seen.push(r.execCommand('paste')); e.preventDefault(); });"
+               " document.body.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));"
+               " const r = document.createRange(); r.selectNodeContents(b); r.collapse(true);"
+               " const pasted = b.innerHTML; seen.push(pasted, r.execCommand('paste'), b.innerHTML === pasted);"
+               " const t = document.body.createTextRange(); t.moveToElementText(b);"
+               " setTimeout(() => { seen.push(String(window.ran), t.text); window.probeResult = seen.join('|'); }, 50);"
+               " return 'wait'; })()"
+            << "true|<b>Ink</b><img src=\"data:,\">|false|true|undefined|Ink";
+        QTest::newRow("style sheets: createStyleSheet where asked, cssText read and written whole")
+            << QStringList{"74-style-sheets.js"}
+            << "(() => { const b = document.getElementById('b'); const first = document.createStyleSheet();"
+               " first.cssText = '#b { color: rgb(1, 2, 3) } span { color: rgb(9, 9, 9) }';"
+               " const seen = [getComputedStyle(b).color, first.cssRules.length];"
+               " const before = document.createStyleSheet('', 0); before.cssText = '#b { color: rgb(4, 5, 6) !important }';"
+               " seen.push(document.styleSheets[0] === before, getComputedStyle(b).color);"
+               " first.cssText = ''; before.cssText = 'p { }'; seen.push(getComputedStyle(b).color, before.cssText);"
+               " return seen.join('|'); })()"
+            << "rgb(1, 2, 3)|2|true|rgb(4, 5, 6)|rgb(0, 0, 0)|p { }";
+        QTest::newRow("whole script: a frame its page writes gets text ranges and style sheet calls")
+            << QStringList()
+            << "(() => { const f = document.createElement('iframe'); document.body.appendChild(f);"
+               " const d = f.contentDocument; d.open(); d.write('<body><p id=\"p\">ab</p></body>'); d.close();"
+               " const p = d.getElementById('p'); const r = d.createRange(); r.moveToElementText(p);"
+               " const t = d.body.createTextRange(); t.moveToElementText(p);"
+               " d.createStyleSheet().cssText = 'p { color: rgb(1, 2, 3) }';"
+               " return [r.text, t.text, typeof d.selection.createRange, f.contentWindow.getComputedStyle(p).color].join('|'); })()"
+            << "ab|ab|function|rgb(1, 2, 3)";
         QTest::newRow("the engine's own is left alone")
             << QStringList{"70-style.js"}
             << "typeof Element.prototype.getAttribute" << "function";

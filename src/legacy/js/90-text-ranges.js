@@ -68,6 +68,41 @@ const parseHow = (how) => {
 };
 const escapeHtml = (text) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 
+// The user's paste being dispatched in a window, if any: the old control's
+// editors cancel it and call a range's execCommand("paste") to have the
+// clipboard put where they want it, which a page may do only then.
+const pastes = new WeakMap();
+const pasteInProgress = (view) => {
+  const event = view && pastes.get(view);
+  return event && event.eventPhase !== NativeEvent.NONE ? event : null;
+};
+// Again after the page rewrites a frame's document: that takes the listeners
+// of its window with it (once per listener: the engine drops repeats).
+const pasteWatchers = new WeakMap();
+const watchPastes = (view) => {
+  let watcher = pasteWatchers.get(view);
+  if (!watcher) {
+    watcher = (event) => { pastes.set(view, event); };
+    pasteWatchers.set(view, watcher);
+  }
+  view.addEventListener("paste", watcher, true);
+};
+// What is pasted, as markup that runs nothing: scripts and handlers of the
+// copied page stay behind, as in a paste the engine makes itself.
+const pastedFragment = (doc, data) => {
+  const html = data.getData("text/html");
+  const holder = doc.createElement("template");
+  if (html) holder.innerHTML = html.replace(/^[\s\S]*<!--StartFragment-->|<!--EndFragment-->[\s\S]*$/g, "");
+  else holder.content.appendChild(doc.createTextNode(data.getData("text/plain")));
+  for (const element of holder.content.querySelectorAll("script, style, meta, link, title")) element.remove();
+  for (const element of holder.content.querySelectorAll("*")) {
+    for (const attribute of [...element.attributes]) {
+      if (/^on/i.test(attribute.name) || /^\s*javascript:/i.test(attribute.value)) element.removeAttribute(attribute.name);
+    }
+  }
+  return doc.importNode(holder.content, true);
+};
+
 // A range over the value of a text box or text area.
 class ControlTextRange {
   #element; #start; #end;
@@ -182,7 +217,12 @@ class ControlTextRange {
     return true;
   }
   scrollIntoView() { this.#element.scrollIntoView(); }
-  execCommand(command, showUI, value) { this.select(); return document.execCommand(command, !!showUI, value); }
+  execCommand(command, showUI, value) {
+    const paste = /^paste$/i.test(String(command)) && pasteInProgress(this.#element.ownerDocument.defaultView);
+    if (paste) { this.text = paste.clipboardData.getData("text/plain"); return true; }
+    this.select();
+    return document.execCommand(command, !!showUI, value);
+  }
   queryCommandEnabled(command) { return document.queryCommandEnabled(command); }
 }
 
@@ -309,9 +349,12 @@ class DocumentTextRange {
     this.#setPoint("end", +match[2]);
     return true;
   }
+  // Another text range, or a range of the engine's that an editor was given
+  // where the old control gave a text range.
   #other(range) {
-    if (!(range instanceof DocumentTextRange)) throw new TypeError("Invalid argument.");
-    return range;
+    if (range instanceof DocumentTextRange) return range;
+    if (isEngineRange(range)) return new DocumentTextRange(range);
+    throw new TypeError("Invalid argument.");
   }
   setEndPoint(how, range) {
     const [mine, theirs] = parseHow(how);
@@ -322,12 +365,14 @@ class DocumentTextRange {
     return sign(this.#point(mine) - this.#other(range).#point(theirs));
   }
   isEqual(range) {
-    return range instanceof DocumentTextRange && range.#point("start") === this.#point("start")
-      && range.#point("end") === this.#point("end");
+    if (!(range instanceof DocumentTextRange) && !isEngineRange(range)) return false;
+    const other = this.#other(range);
+    return other.#point("start") === this.#point("start") && other.#point("end") === this.#point("end");
   }
   inRange(range) {
-    return range instanceof DocumentTextRange && range.#point("start") >= this.#point("start")
-      && range.#point("end") <= this.#point("end");
+    if (!(range instanceof DocumentTextRange) && !isEngineRange(range)) return false;
+    const other = this.#other(range);
+    return other.#point("start") >= this.#point("start") && other.#point("end") <= this.#point("end");
   }
   findText(text, scope, flags) {
     const wanted = String(text);
@@ -341,9 +386,26 @@ class DocumentTextRange {
     return true;
   }
   scrollIntoView() { const element = this.parentElement(); if (element) element.scrollIntoView(); }
-  execCommand(command, showUI, value) { this.select(); return this.#root.ownerDocument.execCommand(command, !!showUI, value); }
+  execCommand(command, showUI, value) {
+    const doc = this.#root.ownerDocument;
+    const paste = /^paste$/i.test(String(command)) && pasteInProgress(doc.defaultView);
+    if (paste) {
+      const fragment = pastedFragment(doc, paste.clipboardData);
+      const last = fragment.lastChild;
+      this.#range.deleteContents();
+      this.#range.insertNode(fragment);
+      if (last) { this.#range.setStartAfter(last); this.#range.collapse(true); }
+      return true;
+    }
+    this.select();
+    return doc.execCommand(command, !!showUI, value);
+  }
   queryCommandEnabled(command) { return this.#root.ownerDocument.queryCommandEnabled(command); }
 }
+
+// A range of the engine's (of this window or of a frame's), not a text range.
+const isEngineRange = (value) => !!value && !(value instanceof DocumentTextRange) && typeof value.cloneRange === "function"
+  && typeof value.setStart === "function" && "commonAncestorContainer" in value;
 
 const bodyRange = (doc) => {
   const range = doc.createRange();
@@ -400,16 +462,23 @@ const selectionOf = (doc) => {
   return selection;
 };
 
-part(() => {
-  if (absent(Document.prototype, "selection"))
-    accessor(Document.prototype, "selection", function () { return selectionOf(this); },
+// The text ranges of one window: this one, and the same-origin frames the
+// page reaches whose documents the engine made without this script (an
+// editor's frame written by its page).
+const installTextRanges = (view) => {
+  watchPastes(view);
+  const docProto = view.Document.prototype;
+  if (absent(docProto, "selection"))
+    accessor(docProto, "selection", function () { return selectionOf(this); },
       function (value) { expando(this, "selection", value); });
   const controlRange = function createTextRange() { return new ControlTextRange(this, 0, String(this.value).length); };
-  for (const proto of [HTMLInputElement.prototype, HTMLTextAreaElement.prototype]) {
+  for (const proto of [view.HTMLInputElement.prototype, view.HTMLTextAreaElement.prototype]) {
     if (absent(proto, "createTextRange")) define(proto, "createTextRange", controlRange);
   }
-  if (absent(HTMLBodyElement.prototype, "createTextRange"))
-    define(HTMLBodyElement.prototype, "createTextRange", function createTextRange() {
+  if (absent(view.HTMLBodyElement.prototype, "createTextRange"))
+    define(view.HTMLBodyElement.prototype, "createTextRange", function createTextRange() {
       return new DocumentTextRange(bodyRange(this.ownerDocument));
     });
-});
+};
+
+part(() => installTextRanges(window));

@@ -102,7 +102,8 @@ protected:
     // script error. Actions, on the real window:
     //   load                 nothing: what the page reports by itself
     //   click TARGET         a left click in the middle of TARGET
-    //   drag TARGET DX DY    press on TARGET, move by DX,DY in steps, release
+    //   drag TARGET DX DY    press on TARGET, move by DX,DY in ten steps a
+    //                        twentieth of a second apart, release
     //   type TEXT            keys typed into what has the focus
     //   key KEYS             one key or chord (ctrl+a), as xdotool names them
     // TARGET is a CSS selector, or a name the page's locate() knows.
@@ -149,17 +150,21 @@ private:
             xdotool({QStringLiteral("key"), words.value(1)});
             return;
         }
-        const QPoint at = centre(words.value(1));
-        QVERIFY2(at.x() >= 0, qPrintable(QString("no element %1 to act on where a user sees it").arg(words.value(1))));
+        // A selector may have blanks: the target is all between the verb and
+        // a drag's two distances.
+        const bool drag = verb == QLatin1String("drag");
+        const QString target = words.mid(1, words.size() - (drag ? 3 : 1)).join(QLatin1Char(' '));
+        const QPoint at = centre(target);
+        QVERIFY2(at.x() >= 0, qPrintable(QString("no element %1 to act on where a user sees it").arg(target)));
         const QPoint screen = m_view->mapToGlobal(at);
         if (verb == QLatin1String("click")) {
             xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
                      QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("click"), QStringLiteral("1")});
             return;
         }
-        QVERIFY2(verb == QLatin1String("drag") && words.size() == 4, qPrintable(action));
-        const int dx = words[2].toInt();
-        const int dy = words[3].toInt();
+        QVERIFY2(drag && words.size() >= 4, qPrintable(action));
+        const int dx = words[words.size() - 2].toInt();
+        const int dy = words[words.size() - 1].toInt();
         QStringList chain{QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
                           QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mousedown"), QStringLiteral("1")};
         const int parts = 10;
@@ -171,11 +176,17 @@ private:
         xdotool(chain);
     }
 
+    // The window takes each event as xdotool makes it: a blocking wait would
+    // leave them queued, and the window system would merge the moves of a
+    // drag into one (a library that needs a move past its threshold and then
+    // another would never drag).
     static void xdotool(const QStringList &arguments)
     {
         QProcess process;
         process.start(QStringLiteral("xdotool"), arguments);
-        if (!process.waitForFinished(20000) || process.exitCode() != 0)
+        const bool finished = process.waitForStarted(5000)
+            && waitUntil([&] { return process.state() == QProcess::NotRunning; }, 20000);
+        if (!finished || process.exitCode() != 0)
             qWarning("xdotool %s failed: %s", qPrintable(arguments.join(' ')), process.readAllStandardError().constData());
     }
 

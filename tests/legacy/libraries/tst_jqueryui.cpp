@@ -26,6 +26,8 @@ private slots:
              {"click #open -> dialog=open",
               "key Return -> dialog=ok",
               "click #open -> dialog=open",
+              "click .ui-dialog-buttonpane button -> dialog=ok",
+              "click #open -> dialog=open",
               "drag .ui-dialog-titlebar 60 40 -> dialog moved=60,40"}},
             {"datepicker",
              {"click #date -> calendar=shown",

@@ -21,6 +21,14 @@ private slots:
             "key ctrl+a -> ",
             "click [data-name=bold] -> ",
             "click #read -> html=<p> <strong>OrderPaper</strong> </p>",
+            // A paste of what the user copied: the editor's paste clean-up.
+            "click #source -> ",
+            "key ctrl+a -> ",
+            "key ctrl+c -> ",
+            "click .ke-edit-iframe -> ",
+            "key ctrl+End -> ",
+            "key ctrl+v -> ",
+            "click #read -> html=<p> <strong>OrderPaper<strong>Ink</strong> 墨水</strong> </p>",
         };
         QTest::newRow("shell") << Runner::Shell << steps;
         QTest::newRow("reference") << Runner::Reference << steps;

@@ -19,6 +19,8 @@ private slots:
             "click #add -> add=qty=2&urgent=on",
             "click #xml -> xml=A1:Paper,A2:纸张",
             "click #json -> json=A1 Paper,纸张",
+            "drag #box 120 60 -> drag=120,60",
+            "drag #box -40 30 -> drag=80,90",
             "click #fade -> opacity=0.3 0.3",
         };
         QTest::newRow("shell") << Runner::Shell << steps;
