@@ -5,7 +5,8 @@
 // With --bare: the same with a plain web view whose pop-ups are deleted when
 // their page asks to close, as a floor: the engine itself does not stay
 // quite flat either. With --dialogs: the shell with a modal dialog
-// (showModalDialog) in place of the pop-up.
+// (showModalDialog) in place of the pop-up. With --mixed: a pop-up, a modal
+// and a modeless dialog in turn, as a long day's windows come.
 #include "GuiTestSupport.h"
 #include "HttpCaptureServer.h"
 #include "WarningRecorder.h"
@@ -87,6 +88,7 @@ int main(int argc, char **argv)
     app::Program program;
     const bool bare = application.arguments().contains(QStringLiteral("--bare"));
     const bool dialogs = !bare && application.arguments().contains(QStringLiteral("--dialogs"));
+    const bool mixed = !bare && application.arguments().contains(QStringLiteral("--mixed"));
     const int warmUp = 10;
     const int cycles = qEnvironmentVariableIntValue("POPUPS_CYCLES") > 0 ? qEnvironmentVariableIntValue("POPUPS_CYCLES") : 100;
     HttpCaptureServer server;
@@ -96,6 +98,10 @@ int main(int argc, char **argv)
                              "window.cycle = () => { const w = window.open('/popup');"
                              "  const poll = setInterval(() => { if (w.closed) { clearInterval(poll); ++window.closings; } }, 20); };"
                              "window.dialogCycle = () => setTimeout(() => { showModalDialog('/popup'); ++window.closings; });"
+                             "window.modelessCycle = () => { const h = showModelessDialog('/popup');"
+                             "  const poll = setInterval(() => { if (h.closed) { clearInterval(poll); ++window.closings; } }, 20); };"
+                             "window.turn = 0;"
+                             "window.mixedCycle = () => [window.cycle, window.dialogCycle, window.modelessCycle][window.turn++ % 3]();"
                              "</script></body></html>");
     server.setPage("/popup", "<html><head><title>/popup</title></head><body><h1>pop-up</h1>"
                              "<script>addEventListener('load', () => setTimeout(() => window.close(), 50));</script>"
@@ -122,7 +128,7 @@ int main(int argc, char **argv)
     auto runCycles = [&](int count) {
         for (int i = 0; i < count; ++i) {
             const int before = evaluate(view, "window.closings").toInt();
-            view->page()->runJavaScript(dialogs ? "window.dialogCycle()" : "window.cycle()");
+            view->page()->runJavaScript(mixed ? "window.mixedCycle()" : dialogs ? "window.dialogCycle()" : "window.cycle()");
             if (!waitUntil([&] { return evaluate(view, "window.closings").toInt() > before && countPopUps() == 0; },
                            30000)) {
                 std::fprintf(stderr, "a pop-up did not close\n");
@@ -137,7 +143,7 @@ int main(int argc, char **argv)
     const qint64 afterCycles = processTreePssKb(QCoreApplication::applicationPid());
     std::printf("popups_kind %s\npopups_cycles %d\npopups_pss_warm_kb %lld\npopups_pss_end_kb %lld\n"
                 "popups_growth_kb_per_cycle %.1f\n",
-                dialogs ? "dialogs" : "popups", cycles, afterWarmUp, afterCycles,
+                mixed ? "mixed" : dialogs ? "dialogs" : "popups", cycles, afterWarmUp, afterCycles,
                 double(afterCycles - afterWarmUp) / cycles);
     return 0;
 }

@@ -465,9 +465,10 @@ def main():
         check=True).stdout.split("\n") if line)
     config = run_config_bench()
     frames = run_frames_bench()
-    popups = {"appshell": [], "bare view": [], "appshell dialogs": []}
+    popups = {"appshell": [], "bare view": [], "appshell dialogs": [], "appshell mixed": []}
     for _ in range(3):  # alternating; the engine's own growth varies from run to run
-        for variant, extra in (("appshell", []), ("bare view", ["--bare"]), ("appshell dialogs", ["--dialogs"])):
+        for variant, extra in (("appshell", []), ("bare view", ["--bare"]), ("appshell dialogs", ["--dialogs"]),
+                               ("appshell mixed", ["--mixed"])):
             popups[variant].append(dict(line.split() for line in subprocess.run(
                 [os.path.join(BUILD, "bench", "bench_popups")] + extra, capture_output=True, text=True,
                 check=True).stdout.split("\n") if line))
@@ -486,6 +487,9 @@ def main():
     rows.append(("modal dialog opened and closed (KB per cycle)", popup_growth["appshell dialogs"],
                  popup_growth["appshell dialogs"] / max(popup_growth["bare view"], 1.0),
                  "as a bare view's pop-up: a closed dialog gives its memory back"))
+    rows.append(("pop-up, modal, modeless dialog in turn (KB per cycle)", popup_growth["appshell mixed"],
+                 popup_growth["appshell mixed"] / max(popup_growth["bare view"], 1.0),
+                 "as a bare view's pop-up: flat over hundreds of windows"))
     rows.append(("building the login request (us)", float(config["login_build_us"]), None, "the program's share"))
     rows.append(("settings read, 1 KB (us)", float(config["config_read_us_1KB"]), None, "<= 100 us"))
     rows.append(("settings read, 1 MB (us)", float(config["config_read_us_1MB"]), None, ""))

@@ -207,16 +207,6 @@ BrowserControl::BrowserControl(BrowserEvents &events, QWidget *parent)
             m_pageAddress = address;
     });
     setFocusPolicy(Qt::ClickFocus); // not in the window's tab order
-    // The engine starts a page's next process after a renderer loss without
-    // the profile's scripts: the page gets them as its own, before the
-    // recovery below reloads it.
-    connect(page(), &QWebEnginePage::renderProcessTerminated, this, [this] {
-        QWebEngineScriptCollection &own = page()->scripts();
-        for (const QWebEngineScript &script : m_profile.profile()->scripts()->toList()) {
-            if (own.find(script.name()).isEmpty())
-                own.insert(script);
-        }
-    });
     connect(page(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                 if (status != QWebEnginePage::NormalTerminationStatus)
@@ -321,8 +311,28 @@ void BrowserControl::recoverFromRendererLoss()
         setHtml(engine::rendererLostPage(address));
         return;
     }
-    // Never left blank: the page comes back after a pause.
-    QTimer::singleShot(engine::RendererRestartDelayMs, this, [this, address] { load(address); });
+    // Never left blank: the page comes back after a pause, in a new process.
+    QTimer::singleShot(engine::RendererRestartDelayMs, this, [this, address] {
+        renewEnginePage(); // which loads the page's last document again
+        if (url() != address)
+            load(address);
+    });
+}
+
+void BrowserControl::renewEnginePage()
+{
+    // Loaded as it is, the page would go into the lost renderer's process
+    // started again, which the engine gives none of the profile's scripts
+    // (it gives them to a process once, when it first starts it); nor would
+    // any page that the engine puts there later (the page's pop-ups, for
+    // one). Discarded and brought back, the page is a new one in the engine,
+    // with its history, and its next process is a new one that gets them.
+    // The engine discards only a page that is not shown.
+    QWebEnginePage *lost = page();
+    lost->setVisible(false);
+    lost->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+    lost->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    lost->setVisible(isVisible());
 }
 
 void BrowserControl::setReadyState(int state)

@@ -126,6 +126,7 @@ private:
     friend class BrowserPage;
     void setReadyState(int state);
     void recoverFromRendererLoss();
+    void renewEnginePage();
     void reportProgress();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void userActed();

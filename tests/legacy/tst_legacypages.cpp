@@ -289,8 +289,9 @@ void TestLegacyPages::everyFrameAndPopUpHasIt()
 // page's own scripts again in the next page: the script still runs once in
 // each (it adds one style sheet, for the XML islands, each time it runs; the
 // shell's scroll bar script, also once, adds the top document's other). A
-// renderer loss, after which the engine starts the page's next process without
-// the profile's scripts, does not take it away.
+// renderer loss does not take it away, from the page nor from the pop-ups it
+// opens afterwards (the engine would start the lost process again without
+// the profile's scripts, and put those pop-ups there too).
 void TestLegacyPages::runsOnceInEveryPopUp()
 {
     server->setPage("/popup", "<html><head><title>/popup</title></head><body>pop-up</body></html>");
@@ -308,7 +309,7 @@ void TestLegacyPages::runsOnceInEveryPopUp()
     }
     QCOMPARE(evaluate(form->WebBrowserMain, "document.adoptedStyleSheets.length").toInt(), 2);
 
-    // After a renderer loss the page has it still.
+    // After a renderer loss the page and its next pop-ups have it still.
     for (int round = 0; round < 2; ++round) {
         const qint64 lost = form->WebBrowserMain->page()->renderProcessPid();
         QCOMPARE(::kill(pid_t(lost), SIGKILL), 0);
@@ -319,6 +320,16 @@ void TestLegacyPages::runsOnceInEveryPopUp()
         }, 15000));
         QCOMPARE(evaluate(form->WebBrowserMain, "typeof ActiveXObject").toString(), "function");
         QCOMPARE(evaluate(form->WebBrowserMain, "document.adoptedStyleSheets.length").toInt(), 2);
+        for (int popUps = 0; popUps < 3; ++popUps) {
+            form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
+            QPointer<TMainForm> popup = waitForPopUp(form, "/popup");
+            QVERIFY(popup);
+            QVERIFY(waitUntil([&] { return popup->WebBrowserMain->ReadyState() == ReadyStateComplete; }, 15000));
+            QCOMPARE(evaluate(popup->WebBrowserMain, "typeof ActiveXObject").toString(), "function");
+            QCOMPARE(evaluate(popup->WebBrowserMain, "document.adoptedStyleSheets.length").toInt(), 2);
+            popup->windowHandle()->close();
+            QVERIFY(waitUntil([&] { return popup.isNull(); }, 5000));
+        }
     }
 }
 

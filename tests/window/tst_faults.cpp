@@ -24,8 +24,11 @@ private slots:
     void windowClosedDuringHandOffSendsNothing();
 
 private:
+    // A page loaded again after a loss may have asked for its address before
+    // its new process is up: killed once there is one.
     bool killRenderer(QWebEngineView *view)
     {
+        waitUntil([&] { return view->page()->renderProcessPid() > 0; }, 15000);
         const qint64 pid = view->page()->renderProcessPid();
         return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
     }
