@@ -61,6 +61,8 @@ private slots:
     void unloadableStartAddressStillOpensTheWindow();
     void onlyFramesShowScrollBars_data();
     void onlyFramesShowScrollBars();
+    void shellScriptsOutliveFramesAndWindowsThatGo_data();
+    void shellScriptsOutliveFramesAndWindowsThatGo();
 
 private:
 
@@ -603,6 +605,54 @@ void TestMainForm::unloadableStartAddressStillOpensTheWindow()
     QVERIFY(waitUntil([&] { return windowProperty(form, "_NET_WM_STATE").contains("MAXIMIZED_HORZ"); }, 5000));
     if (const QString dir = qEnvironmentVariable("APPSHELL_SCREENSHOTS"); !dir.isEmpty())
         runTool("import", {"-window", "root", dir + "/unloadable-" + QString(QTest::currentDataTag()).replace(' ', '-') + ".png"});
+}
+
+void TestMainForm::shellScriptsOutliveFramesAndWindowsThatGo_data()
+{
+    QTest::addColumn<QString>("gone");
+    QTest::newRow("an iframe removed") << "iframe";
+    QTest::newRow("a pop-up closed") << "popup";
+}
+
+// The shell's own scripts run in every later document of a window, whatever
+// frames and windows of the same process went before: the next page's
+// window.close() still asks the shell, and its scroll bar is still hidden.
+void TestMainForm::shellScriptsOutliveFramesAndWindowsThatGo()
+{
+    QFETCH(QString, gone);
+    const QByteArray tall = "<div style='height:5000px'></div>";
+    server->setPage("/start", "<!DOCTYPE html><html><head><title>/start</title></head><body>"
+                              "<iframe id='f' src='/frame'></iframe>" + tall + "</body></html>");
+    server->setPage("/frame", "<html><head><title>/frame</title></head><body>frame</body></html>");
+    server->setPage("/popup", "<html><head><title>/popup</title></head><body></body></html>");
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    for (int round = 0; round < 3; ++round) {
+        const QByteArray next = "/next" + QByteArray::number(round);
+        server->setPage(next, "<!DOCTYPE html><html><head><title>" + next + "</title></head><body>"
+                                  "<iframe id='f' src='/frame'></iframe>" + tall + "</body></html>");
+        QVERIFY(waitUntil([&] {
+            return evaluate(form->WebBrowserMain, "document.getElementById('f').contentDocument.title").toString()
+                == "/frame";
+        }, 10000));
+        if (gone == "iframe") {
+            form->WebBrowserMain->page()->runJavaScript("document.getElementById('f').remove()");
+        } else {
+            form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
+            QPointer<TMainForm> popup = waitForPopUp(form, "/popup");
+            QVERIFY(popup);
+            popup->windowHandle()->close();
+            QVERIFY(waitUntil([&] { return popup.isNull(); }, 5000));
+        }
+        settle(500);
+        // The page moves on by itself, in the same process.
+        form->WebBrowserMain->page()->runJavaScript("location.href = '" + QString::fromLatin1(next) + "'");
+        QVERIFY(waitForTitle(form->WebBrowserMain, QString::fromLatin1(next)));
+        QVERIFY2(!evaluate(form->WebBrowserMain, "String(window.close)").toString().contains("[native code]"),
+                 "the next page's window.close() is the engine's own");
+        QCOMPARE(evaluate(form->WebBrowserMain, "document.documentElement.clientWidth").toInt(),
+                 evaluate(form->WebBrowserMain, "innerWidth").toInt());
+    }
 }
 
 void TestMainForm::onlyFramesShowScrollBars_data()
