@@ -66,6 +66,13 @@ private slots:
                " b.style.filter = 'blur(2px)'; r.push(getComputedStyle(b).filter);"
                " return r.join('|'); })()"
             << "0.3|alpha(opacity=30)|30|30|0.8|1|undefined|blur(2px)";
+        QTest::newRow("filters: an SVG filter in a data address stays the engine's")
+            << QStringList{"72-filters.js"}
+            << "(() => { const b = document.getElementById('b');"
+               " b.style.filter = \"url(\\\"data:image/svg+xml;utf8,<svg xmlns='http://www.w3.org/2000/svg'><filter id='f'>"
+               "<feGaussianBlur stdDeviation='3'/></filter></svg>#f\\\")\";"
+               " return [getComputedStyle(b).filter.slice(0, 4), String(b.filters.alpha), getComputedStyle(b).opacity].join('|'); })()"
+            << "url(|undefined|1";
         QTest::newRow("script state: readyState and readystatechange when an added script arrived")
             << QStringList{"75-script-state.js"}
             << "(() => { const s = document.createElement('script'); const seen = [s.readyState];"
@@ -102,6 +109,13 @@ private slots:
                " r.moveToElementText(b); r.select(); seen.push(String(getSelection()), document.selection.createRange().text);"
                " return seen.join('|'); })()"
             << "x|x|b|true|1|0|true|false|true|true|0|<i>y</i>|y|y";
+        QTest::newRow("ranges: pasteHTML runs no script of the markup")
+            << ranges
+            << "(() => { const b = document.getElementById('b'); const r = document.createRange(); r.selectNodeContents(b);"
+               " r.pasteHTML('<b>y</b><script>window.pasted = 1<\\/script>');"
+               " getSelection().selectAllChildren(b); document.selection.createRange().pasteHTML('<u>z</u><script>window.pasted = 2<\\/script>');"
+               " return [String(window.pasted), b.innerHTML].join('|'); })()"
+            << "undefined|<u>z</u><script>window.pasted = 2</script>";
         QTest::newRow("ranges: execCommand('paste') puts the user's paste in the range, without scripts or handlers, only then")
             << ranges
             << "(() => { const b = document.getElementById('b'); const seen = [];"
@@ -138,6 +152,12 @@ private slots:
         QTest::newRow("the engine's own is left alone")
             << QStringList{"70-style.js"}
             << "typeof Element.prototype.getAttribute" << "function";
+        QTest::newRow("whole script: a frame reached, then given a javascript: address, gets them for its new document")
+            << QStringList()
+            << "(() => { const f = document.createElement('iframe'); document.body.appendChild(f); const first = typeof f.contentDocument.body.createTextRange;"
+               " f.onload = () => { window.probeResult = first + ' ' + typeof f.contentDocument.body.createTextRange + ' ' + typeof f.contentDocument.createStyleSheet; };"
+               " f.src = \"javascript:'<p>x</p>'\"; return 'wait'; })()"
+            << "function function function";
         QTest::newRow("whole script: MSXML document and XPath")
             << QStringList()
             << "(() => { const d = new ActiveXObject('Msxml2.DOMDocument'); d.async = false;"

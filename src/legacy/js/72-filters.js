@@ -13,7 +13,9 @@ const alphaOpacity = (text) => {
   const value = /opacity\s*[=:]\s*([\d.]+)/i.exec(found[1]);
   return value ? Math.max(0, Math.min(100, Number(value[1]))) : 100;
 };
-const isIeFilter = (text) => /(^|\s)(alpha|progid\s*:|[a-z]+\s*\([^)]*=)/i.test(text);
+// An address (url(...), an SVG filter in a data address) is the engine's,
+// whatever it holds.
+const isIeFilter = (text) => /(^|\s)(alpha|progid\s*:|(?!url\s*\()[a-z]+\s*\([^)]*=)/i.test(text);
 
 part(() => {
   const proto = CSSStyleDeclaration.prototype;

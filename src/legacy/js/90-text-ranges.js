@@ -285,7 +285,11 @@ class DocumentTextRange {
     return holder.innerHTML;
   }
   pasteHTML(html) {
-    const fragment = this.#range.createContextualFragment(String(html));
+    // Parsed inert and copied in, as innerHTML does: the old control ran no
+    // script of pasted markup (a range's own fragment would run them).
+    const holder = this.#root.ownerDocument.createElement("template");
+    holder.innerHTML = String(html);
+    const fragment = this.#root.ownerDocument.importNode(holder.content, true);
     const last = fragment.lastChild;
     this.#range.deleteContents();
     this.#range.insertNode(fragment);

@@ -38,15 +38,19 @@ part(() => installRangeMembers(window));
 // control gave it the same text ranges and style sheet calls that its editor
 // uses there: they are given to such a frame when the page reaches it or it
 // loads, before its editor uses them.
-const framesReached = new WeakSet();
+// By the frame's document's own constructors: a frame keeps its window
+// object when it gets a new document (a javascript: address after
+// about:blank), whose calls are new again.
+const documentsReached = new WeakSet();
 const reachFrame = (view) => {
   if (!view || view === window) return;
   try {
-    if (!framesReached.has(view)) {
+    const documentKind = view.Document;
+    if (!documentsReached.has(documentKind)) {
       installTextRanges(view);
       installRangeMembers(view);
       installStyleSheets(view);
-      framesReached.add(view);
+      documentsReached.add(documentKind);
     }
     watchPastes(view);
   } catch (e) { /* another origin's frame: nothing of its own to give */ }
