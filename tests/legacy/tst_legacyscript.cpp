@@ -73,6 +73,15 @@ private slots:
                "<feGaussianBlur stdDeviation='3'/></filter></svg>#f\\\")\";"
                " return [getComputedStyle(b).filter.slice(0, 4), String(b.filters.alpha), getComputedStyle(b).opacity].join('|'); })()"
             << "url(|undefined|1";
+        QTest::newRow("filters: the style's attribute calls, a filter removed takes its opacity")
+            << QStringList{"72-filters.js"}
+            << "(() => { const b = document.getElementById('b'); const s = b.style;"
+               " s.setAttribute('backgroundColor', 'red'); s.filter = 'alpha(opacity=40)';"
+               " const r = [s.getAttribute('backgroundColor'), s.getAttribute('filter'), getComputedStyle(b).opacity];"
+               " r.push(s.removeAttribute('filter'), s.filter, getComputedStyle(b).opacity, s.removeAttribute('filter'));"
+               " r.push(s.removeAttribute('backgroundColor'), s.backgroundColor, !/background|opacity/.test(b.getAttribute('style')));"
+               " return r.join('|'); })()"
+            << "red|alpha(opacity=40)|0.4|true||1|false|true||true";
         QTest::newRow("script state: readyState and readystatechange when an added script arrived")
             << QStringList{"75-script-state.js"}
             << "(() => { const s = document.createElement('script'); const seen = [s.readyState];"

@@ -69,3 +69,31 @@ part(() => {
     return collection;
   }, function (value) { expando(this, "filters", value); });
 });
+
+// IE's style object also answers getAttribute, setAttribute and
+// removeAttribute with a property's script name ("backgroundColor",
+// "filter"): IE paths clear a filter with style.removeAttribute("filter")
+// once an element is opaque again. Through the accessors above, so a filter
+// removed this way takes its opacity with it.
+part(() => {
+  const proto = CSSStyleDeclaration.prototype;
+  if (!absent(proto, "removeAttribute")) return;
+  const cssName = (name) => String(name).replace(/[A-Z]/g, (c) => "-" + c.toLowerCase());
+  define(proto, "getAttribute", function getAttribute(name) {
+    const key = String(name);
+    const value = key in this ? this[key] : this.getPropertyValue(cssName(key));
+    return value === undefined ? null : value;
+  });
+  define(proto, "setAttribute", function setAttribute(name, value) {
+    const key = String(name);
+    if (key in this) this[key] = value;
+    else this.setProperty(cssName(key), String(value));
+  });
+  define(proto, "removeAttribute", function removeAttribute(name) {
+    const key = String(name);
+    const had = (key in this ? this[key] : this.getPropertyValue(cssName(key))) || "";
+    if (key in this) this[key] = "";
+    else this.removeProperty(cssName(key));
+    return had !== "";
+  });
+});
