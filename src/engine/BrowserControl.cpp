@@ -12,10 +12,12 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineUrlRequestInterceptor>
+#include <utility>
 
 namespace {
 
@@ -212,6 +214,13 @@ BrowserControl::BrowserControl(BrowserEvents &events, QWidget *parent)
                 if (status != QWebEnginePage::NormalTerminationStatus)
                     recoverFromRendererLoss();
             });
+    connect(page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &loading) {
+        if (m_renewedAddress.isEmpty() || loading.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            return;
+        const QUrl address = std::exchange(m_renewedAddress, QUrl());
+        if (loading.status() == QWebEngineLoadingInfo::LoadFailedStatus && engine::isFormNotSentAgain(loading.errorCode()))
+            load(address);
+    });
     connect(this, &QWebEngineView::loadStarted, this, [this] {
         m_progress = 0;
         m_readyState = ReadyStateLoading;
@@ -316,6 +325,8 @@ void BrowserControl::recoverFromRendererLoss()
         renewEnginePage(); // which loads the page's last document again
         if (url() != address)
             load(address);
+        else
+            m_renewedAddress = address; // watched: a page that answered a form is asked for anew
     });
 }
 

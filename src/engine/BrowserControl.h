@@ -141,5 +141,6 @@ private:
     QElapsedTimer m_clock;
     QList<qint64> m_rendererLosses;
     QUrl m_pageAddress;
+    QUrl m_renewedAddress; // brought back after a renderer loss, until its load ends
     bool m_handOffAwaitsUser = false;
 };

@@ -33,6 +33,13 @@ enum class RendererRecovery { Reload, GiveUp };
 // the ones older than the window are dropped.
 RendererRecovery recoverRenderer(QList<qint64> &lossTimesMs, qint64 nowMs);
 
+// Whether a page loaded again after a renderer loss failed only because it
+// answered a form, which the engine does not send again by itself (its
+// "cache miss" error): the shell then asks for the address anew, never
+// sending the form a second time (an order is not placed twice).
+inline constexpr int FormNotSentAgainError = -400;
+inline bool isFormNotSentAgain(int engineErrorCode) { return engineErrorCode == FormNotSentAgainError; }
+
 // The page shown once the shell gives up: what happened, and a way to try again.
 QString rendererLostPage(const QUrl &address);
 

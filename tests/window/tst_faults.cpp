@@ -19,6 +19,7 @@ private slots:
     void deadRendererIsReloaded();
     void rendererThatKeepsDyingShowsWhatHappened();
     void popUpRendererRecoversToo();
+    void pageAnsweringAFormIsNotPostedAgain();
     void serverDownAtStartSettles();
     void handOffIntoAVanishedFrameSendsNothing();
     void windowClosedDuringHandOffSendsNothing();
@@ -97,6 +98,34 @@ void TestFaults::rendererThatKeepsDyingShowsWhatHappened()
     form->WebBrowserMain->page()->runJavaScript("document.getElementById('retry').click()");
     QVERIFY(waitUntil([&] { return server->requestsFor("/start").size() == 5; }, 15000));
     QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+}
+
+// A page that answers a form comes back after its renderer died without the
+// form going to the server again: an order is not placed twice.
+void TestFaults::pageAnsweringAFormIsNotPostedAgain()
+{
+    server->setPage("/form", "<html><head><title>/form</title></head><body>"
+                             "<form method='post' action='/order'><input name='qty' value='3'></form></body></html>");
+    TMainForm *form = openMain();
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    form->WebBrowserMain->load(QUrl(server->urlString("/form")));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/form"; }, 15000));
+    form->WebBrowserMain->page()->runJavaScript("document.forms[0].submit()");
+    QVERIFY(waitUntil([&] { return server->requestsFor("/order").size() == 1; }, 15000));
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->url().path() == "/order"; }, 15000));
+    settle(300);
+    QVERIFY(killRenderer(form->WebBrowserMain));
+    // Not left blank, nor on the engine's page about a form it would send
+    // again: the address is asked for anew.
+    QVERIFY(waitUntil([&] { return server->requestsFor("/order").size() == 2; }, 15000));
+    QVERIFY(waitUntil([&] {
+        return evaluate(form->WebBrowserMain, "document.body ? document.body.innerText : ''").toString() == "GET /order";
+    }, 15000));
+    settle(1500);
+    QList<QByteArray> methods;
+    for (const auto &request : server->requestsFor("/order"))
+        methods.append(request.method);
+    QCOMPARE(methods, (QList<QByteArray>{"POST", "GET"}));
 }
 
 void TestFaults::popUpRendererRecoversToo()
