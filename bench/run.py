@@ -225,6 +225,10 @@ def startup_table(beacon, other_shells=()):
         "bare view, off the record": ([bare, beacon.url], {}),
         "bare view, disk profile": ([bare, "--disk-profile", beacon.url], {}),
         "bare view, software Quick": ([bare, "--disk-profile", beacon.url], {"QT_QUICK_BACKEND": "software"}),
+        # For reference, not a target: the same with X11's OpenGL left alone, as
+        # the shell does when it draws in software (what remains is the shell's own).
+        "bare view, no OpenGL": ([bare, "--disk-profile", beacon.url],
+                                 {"QT_QUICK_BACKEND": "software", "QT_XCB_GL_INTEGRATION": "none"}),
     }
     shell_envs = {"appshell": shell_env}
     for name, (other_folder, other_env) in others:
@@ -284,7 +288,8 @@ def print_startup_table(results):
           f"ran beside a measure (they share library pages with the runs, lowering their PSS)")
     kinds_shown = ["program", "renderer", "zygote", "utility", "other"]
     print(f"ratio: against the bare view off the record; floor: against the bare view drawn as the shell is "
-          f"({floor})")
+          f"({floor}); 'bare view, no OpenGL' is that view with X11's OpenGL left alone as the shell leaves it "
+          f"(Qt's QT_XCB_GL_INTEGRATION=none): a reference for the shell's own cost, not a target")
     print(f"| {'condition':<32} | {'program':<26} | {'loaded (s)':>10} | {'ratio':>5} | {'floor':>5} | {'PSS (MB)':>8} "
           f"| {'ratio':>5} | {'floor':>5} | " + " | ".join(f"{kind:>8}" for kind in kinds_shown) + " |")
     print(f"|{'-' * 34}|{'-' * 28}|{'-' * 12}|{'-' * 7}|{'-' * 7}|{'-' * 10}|{'-' * 7}|{'-' * 7}|"

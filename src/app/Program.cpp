@@ -47,7 +47,6 @@ legacy::DialogWindow makeDialogWindow(QWidget *owner, Qt::WindowFlags flags)
 
 void prepareEngine()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     registerBrowserSchemes();
     chooseSceneGraph();
 }

@@ -13,9 +13,9 @@ class DialogRegistry;
 
 namespace app {
 
-// What must happen before the application object exists: the engine's own
-// start-up needs (shared OpenGL contexts), the shell's URL schemes, and the
-// way pages reach the screen. Used by the program, the tests and the benches.
+// What must happen before the application object exists: the shell's URL
+// schemes, and the way pages reach the screen with the OpenGL set-up the
+// engine needs for it. Used by the program, the tests and the benches.
 void prepareEngine();
 
 // The program object: owns what every window of the program shares (the

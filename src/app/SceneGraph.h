@@ -9,7 +9,11 @@ namespace app {
 // composed there again with the rest of the window.
 bool useSoftwareSceneGraph(bool rendererChosenByUser, bool hardwareRenderingDevice);
 
-// Chooses accordingly. Must run before the first window exists.
-void chooseSceneGraph();
+enum class SceneGraph { OpenGl, Software };
+
+// Chooses accordingly, with the OpenGL set-up that goes with the choice (a
+// context shared with the engine, or none at all). Must run before the
+// application object exists.
+SceneGraph chooseSceneGraph();
 
 } // namespace app
