@@ -104,7 +104,11 @@ void TestStatusBar::progressReachesTheScreen()
     server->setPage("/slow", slow);
 
     TMainForm *form = openMain();
-    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
+    QSignalSpy finished(form->WebBrowserMain, &QWebEngineView::loadFinished);
+    // The start page's load has ended (a title comes before the load does,
+    // and the engine merges a load into one still running).
+    QVERIFY(finished.wait(15000));
+    finished.clear();
     form->raise();
     QVERIFY(waitUntil([&] { return form->isActiveWindow(); }));
     StatusBar *bar = form->StatusBarMain;
@@ -130,13 +134,14 @@ void TestStatusBar::progressReachesTheScreen()
         expected = drawnByAProgressBar();
         return onScreen() == expected;
     }, 2000));
-    QVERIFY(form->WebBrowserMain->title() != "/slow"); // still loading
+    QCOMPARE(finished.count(), 0); // still loading: the page's second half is held back
     bool filled = false; // part of the bar shows progress: not one colour across
     for (int x = 1; x < expected.width() && !filled; ++x)
         filled = expected.pixel(x, expected.height() / 2) != expected.pixel(1, expected.height() / 2);
     QVERIFY(filled);
 
-    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/slow"; }, 15000));
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(form->WebBrowserMain->title(), "/slow");
     QVERIFY(waitUntil([&] {
         const QImage panel = onScreen();
         for (int y = 0; y < panel.height(); ++y) {
