@@ -20,6 +20,16 @@ namespace {
 constexpr char XcbOpenGl[] = "QT_XCB_GL_INTEGRATION";
 
 QOpenGLContext *standInShareContext = nullptr;
+QtMessageHandler otherMessages = nullptr;
+
+// Given no OpenGL, the engine says once that it found no graphics back end:
+// what was meant, and not for whoever reads the program's output.
+void dropNoOpenGlNotice(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.trimmed() == QLatin1String("No suitable graphics backend found"))
+        return;
+    otherMessages(type, context, message);
+}
 
 void dropStandInShareContext()
 {
@@ -71,6 +81,8 @@ SceneGraph chooseSceneGraph()
         qt_gl_set_global_share_context(standInShareContext);
         qAddPostRoutine(&dropStandInShareContext);
     }
+    if (!otherMessages)
+        otherMessages = qInstallMessageHandler(&dropNoOpenGlNotice);
     return SceneGraph::Software;
 }
 

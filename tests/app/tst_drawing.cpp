@@ -1,8 +1,11 @@
 #include "ShellTestBed.h"
 #include "platform/GraphicsDevice.h"
 
+#include <QDir>
 #include <QFile>
 #include <QOpenGLContext>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QQuickWindow>
 #include <QScreen>
 
@@ -19,17 +22,23 @@ private slots:
     void cleanup();
 
     void pagesReachTheScreenWithoutOpenGl();
+    void theProgramLoadsNoOpenGl();
 
 private:
+    static bool drawnInSoftware()
+    {
+        return !platform::hasHardwareRenderingDevice() && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND");
+    }
+
     static QColor onScreen(QWidget *widget)
     {
         const QPoint at = widget->mapToGlobal(widget->rect().center());
         return widget->screen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
     }
 
-    static QStringList openGlDriversMapped()
+    static QStringList openGlDriversMapped(const QString &process = QStringLiteral("self"))
     {
-        QFile maps(QStringLiteral("/proc/self/maps"));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(process));
         if (!maps.open(QIODevice::ReadOnly))
             return {QStringLiteral("(/proc/self/maps unreadable)")};
         QStringList drivers;
@@ -56,7 +65,7 @@ void TestDrawing::cleanup()
 
 void TestDrawing::pagesReachTheScreenWithoutOpenGl()
 {
-    if (platform::hasHardwareRenderingDevice() || qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+    if (!drawnInSoftware())
         QSKIP("a graphics device draws here (or the user chose the renderer): Qt's usual OpenGL path");
     server->setPage("/start", "<html><head><title>/start</title></head>"
                               "<body style='margin:0;background:#2e8b57'></body></html>");
@@ -80,6 +89,43 @@ void TestDrawing::pagesReachTheScreenWithoutOpenGl()
     // Programs started from here get the environment as it was.
     QVERIFY(!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
     popup->close();
+}
+
+// The program as a user starts it: its page loads, it maps no OpenGL driver,
+// and it says nothing about graphics back ends on its way.
+void TestDrawing::theProgramLoadsNoOpenGl()
+{
+    if (!drawnInSoftware())
+        QSKIP("a graphics device draws here (or the user chose the renderer): Qt's usual OpenGL path");
+    server->setPage("/loaded", "");
+    server->setPage("/start", "<html><head><title>/start</title></head><body>"
+                              "<script>addEventListener('load', () => fetch('/loaded'))</script></body></html>");
+    QTemporaryDir folder;
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QDir bin(APPSHELL_BIN_DIR);
+    QVERIFY(QFile::copy(bin.filePath("appshell"), folder.filePath("appshell")));
+    QVERIFY(QFile::link(bin.filePath("libappshell-gui.so"), folder.filePath("libappshell-gui.so")));
+    QFile config(folder.filePath("app.config"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("<configuration><appSettings><url>" + server->url("/start")
+                 + "</url></appSettings></configuration>");
+    config.close();
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime.path()); // a copy of its own, not the test's windows
+    program.setProcessEnvironment(environment);
+    program.start(folder.filePath("appshell"));
+    QVERIFY(program.waitForStarted());
+    const bool loaded = server->waitForRequest("/loaded", 30000);
+    const QStringList drivers = openGlDriversMapped(QString::number(program.processId()));
+    program.terminate();
+    program.waitForFinished(10000);
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(loaded, qPrintable(errors));
+    QCOMPARE(drivers, QStringList());
+    QVERIFY2(!errors.contains("graphics backend"), qPrintable(errors));
 }
 
 APPSHELL_GUI_TEST_MAIN(TestDrawing)
