@@ -22,6 +22,7 @@ private slots:
     void cleanup();
 
     void pagesReachTheScreenWithoutOpenGl();
+    void theProgramLoadsNoOpenGl_data();
     void theProgramLoadsNoOpenGl();
 
 private:
@@ -91,10 +92,21 @@ void TestDrawing::pagesReachTheScreenWithoutOpenGl()
     popup->close();
 }
 
+void TestDrawing::theProgramLoadsNoOpenGl_data()
+{
+    QTest::addColumn<QString>("usersSetting"); // QT_XCB_GL_INTEGRATION as the user set it
+    QTest::addColumn<bool>("openGlLoaded");
+    QTest::newRow("as installed") << QString() << false;
+    QTest::newRow("the user's own X11 OpenGL stands") << QStringLiteral("xcb_glx") << true;
+}
+
 // The program as a user starts it: its page loads, it maps no OpenGL driver,
-// and it says nothing about graphics back ends on its way.
+// and it says nothing about graphics back ends on its way; unless the user
+// asked Qt for X11's OpenGL, which the shell leaves as it is.
 void TestDrawing::theProgramLoadsNoOpenGl()
 {
+    QFETCH(QString, usersSetting);
+    QFETCH(bool, openGlLoaded);
     if (!drawnInSoftware())
         QSKIP("a graphics device draws here (or the user chose the renderer): Qt's usual OpenGL path");
     server->setPage("/loaded", "");
@@ -115,6 +127,9 @@ void TestDrawing::theProgramLoadsNoOpenGl()
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", runtime.path()); // a copy of its own, not the test's windows
+    environment.remove("QT_XCB_GL_INTEGRATION");
+    if (!usersSetting.isEmpty())
+        environment.insert("QT_XCB_GL_INTEGRATION", usersSetting);
     program.setProcessEnvironment(environment);
     program.start(folder.filePath("appshell"));
     QVERIFY(program.waitForStarted());
@@ -124,6 +139,10 @@ void TestDrawing::theProgramLoadsNoOpenGl()
     program.waitForFinished(10000);
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(loaded, qPrintable(errors));
+    if (openGlLoaded) {
+        QVERIFY(!drivers.isEmpty());
+        return;
+    }
     QCOMPARE(drivers, QStringList());
     QVERIFY2(!errors.contains("graphics backend"), qPrintable(errors));
 }
