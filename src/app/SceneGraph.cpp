@@ -56,13 +56,13 @@ bool useSoftwareSceneGraph(bool rendererChosenByUser, bool hardwareRenderingDevi
     return !rendererChosenByUser && !hardwareRenderingDevice;
 }
 
-SceneGraph chooseSceneGraph()
+void chooseSceneGraph()
 {
     // QT_QUICK_BACKEND is Qt's own setting: whoever set it keeps their choice.
     if (!useSoftwareSceneGraph(qEnvironmentVariableIsSet("QT_QUICK_BACKEND"), platform::hasHardwareRenderingDevice())) {
         // The engine composes its frames with OpenGL in a context shared with Qt's.
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        return SceneGraph::OpenGl;
+        return;
     }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Drawn in software, the engine uses no OpenGL at all. Yet on X11 the
@@ -83,7 +83,6 @@ SceneGraph chooseSceneGraph()
     }
     if (!otherMessages)
         otherMessages = qInstallMessageHandler(&dropNoOpenGlNotice);
-    return SceneGraph::Software;
 }
 
 } // namespace app

@@ -9,11 +9,9 @@ namespace app {
 // composed there again with the rest of the window.
 bool useSoftwareSceneGraph(bool rendererChosenByUser, bool hardwareRenderingDevice);
 
-enum class SceneGraph { OpenGl, Software };
-
 // Chooses accordingly, with the OpenGL set-up that goes with the choice (a
 // context shared with the engine, or none at all). Must run before the
 // application object exists.
-SceneGraph chooseSceneGraph();
+void chooseSceneGraph();
 
 } // namespace app

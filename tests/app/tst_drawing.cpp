@@ -1,4 +1,5 @@
 #include "ShellTestBed.h"
+#include "app/SceneGraph.h"
 #include "platform/GraphicsDevice.h"
 
 #include <QDir>
@@ -28,7 +29,8 @@ private slots:
 private:
     static bool drawnInSoftware()
     {
-        return !platform::hasHardwareRenderingDevice() && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND");
+        return app::useSoftwareSceneGraph(qEnvironmentVariableIsSet("QT_QUICK_BACKEND"),
+                                          platform::hasHardwareRenderingDevice());
     }
 
     static QColor onScreen(QWidget *widget)
@@ -41,7 +43,7 @@ private:
     {
         QFile maps(QStringLiteral("/proc/%1/maps").arg(process));
         if (!maps.open(QIODevice::ReadOnly))
-            return {QStringLiteral("(/proc/self/maps unreadable)")};
+            return {maps.fileName() + QStringLiteral(" unreadable")};
         QStringList drivers;
         for (const QByteArray &line : maps.readAll().split('\n')) {
             const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
