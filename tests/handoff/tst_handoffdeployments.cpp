@@ -361,13 +361,18 @@ void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped()
     QCOMPARE(postsTo(*server, "/Login.aspx"), 1);
 
     form->activateWindow();
-    QVERIFY(waitUntil([&] { return form->isActiveWindow(); }, 5000));
+    form->raise();
+    QVERIFY(QTest::qWaitForWindowActive(form));
     form->WebBrowserMain->setFocus();
-    QVERIFY(waitUntil([&] {
-        return evaluate(form->WebBrowserMain, "document.getElementById('user').focus(); "
-                                              "document.activeElement.id === 'user' && document.hasFocus()").toBool();
-    }, 5000));
-    QTest::keyClicks(form->WebBrowserMain->focusProxy(), "wang");
+    // The user clicks into the field, then types.
+    const QVariantList at = evaluate(form->WebBrowserMain, "(() => { const r = document.getElementById('user')"
+                                                           ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+                                .toList();
+    QCOMPARE(at.size(), 2);
+    QTest::mouseClick(form->WebBrowserMain->focusProxy(), Qt::LeftButton, {}, QPoint(at[0].toInt(), at[1].toInt()));
+    QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.activeElement.id").toString() == "user"; }, 5000));
+    for (const QChar c : QStringLiteral("wang"))
+        QTest::keyClicks(form->WebBrowserMain->focusProxy(), QString(c));
     QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.getElementById('user').value").toString() == "wang"; }, 5000));
     QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Return);
     QVERIFY(waitUntil([&] { return postsTo(*server, "/Login.aspx") == 2; }, 15000));
