@@ -1,4 +1,5 @@
 #include "LoginWire.h"
+#include "TestAuthority.h"
 #include "config/ConfigFile.h"
 #include "ShellTestBed.h"
 #include "login/HandOffRule.h"
@@ -40,6 +41,16 @@ bool isMarked(const QByteArray &target, const QByteArray &before)
         .hasMatch();
 }
 
+QString authorityFolder()
+{
+    return QDir::homePath() + QStringLiteral("/authority");
+}
+
+quint16 portOf(const HttpCaptureServer &server)
+{
+    return quint16(QUrl(QString::fromLatin1(server.url("/"))).port());
+}
+
 QByteArray page(const QByteArray &title, const QByteArray &body)
 {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
@@ -55,6 +66,7 @@ private slots:
     void init() { setUpShell(); }
     void cleanup() { tearDownShell(); }
 
+    void httpsUpgradeIsTheApplication();
     void deploymentsAreHandedOff_data();
     void deploymentsAreHandedOff();
     void refusingServerGetsThreePosts_data();
@@ -82,6 +94,35 @@ private:
         }, 15000));
     }
 };
+
+// `url` is http; the server answers 301 to its https address, whose page
+// sends the browser to its login: the POST goes out over https (the engine
+// trusting the test's own authority), and later logins there are handed off
+// too. Nothing identifying ever goes over plain http.
+void TestHandOffDeployments::httpsUpgradeIsTheApplication()
+{
+    HttpCaptureServer secure;
+    testauthority::TlsFront tls(testauthority::serverConfiguration(authorityFolder()), portOf(secure));
+    server->setRedirect("/", tls.url("/"));
+    secure.setRedirect("/", "/Login.aspx?ReturnUrl=%2f");
+    secure.setPostPage("/Login.aspx", redirect(302, "/home"));
+    secure.setPage("/home", page("/home", "<a id='go' href='/Login.aspx?again'>again</a>"));
+    TMainForm *form = openWith(server->urlString("/"));
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/home"));
+    QCOMPARE(form->WebBrowserMain->url().scheme(), "https");
+    QCOMPARE(postsTo(secure, "/Login.aspx"), 1);
+    const auto post = secure.requestsFor("/Login.aspx").constFirst();
+    QVERIFY2(isMarked(post.target, "/Login.aspx?ReturnUrl=%2F"), post.target.constData());
+    QCOMPARE(post.body, expectedBody("a&b=c"));
+
+    form->WebBrowserMain->page()->runJavaScript("document.getElementById('go').click()");
+    QVERIFY(waitUntil([&] { return postsTo(secure, "/Login.aspx") == 2; }, 15000));
+    QVERIFY(waitUntil([&] { return secure.requestsFor("/home").size() == 2; }, 15000));
+    QCOMPARE(secure.requestsFor("/Login.aspx").size(), 2); // nothing unmarked
+    QCOMPARE(fieldRequests(*server), 0);
+    QCOMPARE(server->requests().size(), 1); // the http start address only
+    QVERIFY(warnings->warnings().isEmpty());
+}
 
 // Each way real deployments put the application's login: the POST with the
 // fields arrives there, marked, and nothing unmarked went before it.
@@ -384,5 +425,14 @@ void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped()
     QCOMPARE(fieldRequests(*server), 1);
 }
 
-APPSHELL_GUI_TEST_MAIN(TestHandOffDeployments)
+int main(int argc, char **argv)
+{
+    // The engine reads the trusted authorities as it starts.
+    testauthority::makeTrustedAuthority(authorityFolder());
+    app::prepareEngine();
+    QApplication application(argc, argv);
+    app::Program program;
+    TestHandOffDeployments test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_handoffdeployments.moc"
