@@ -112,6 +112,9 @@ protected:
                 forgetFrames();
                 m_control.m_framePosts.clear();
                 m_control.m_framePostAt = -1;
+                // The hand-off's answer is a document now: a later redirect
+                // is the page's own (a meta refresh, a script), no re-post.
+                m_control.m_loginInFlight = false;
                 if (m_control.m_boxes)
                     m_control.m_boxes->pageChanged();
                 emit m_control.documentChanged();
