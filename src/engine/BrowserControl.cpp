@@ -202,6 +202,7 @@ private:
         request.target.isTopLevel = false;
         request.target.frameTicket = channel::makeToken();
         request.topDocument = QWebEnginePage::url(); // the top document now
+        request.target.topDocument = request.topDocument;
         // A frame's redirect is not told from which request it comes: while
         // a hand-off into a frame of this document is recent, any counts.
         request.carriesLoginData = type == NavigationTypeRedirect && m_control.m_framePostAt >= 0
@@ -329,7 +330,8 @@ void BrowserControl::Navigate2(const QString &address, const BrowserTarget &targ
     }
     // A frame cannot be loaded with a request of our own: the top document
     // posts the same fields into it through a form.
-    m_framePosts.post(target.frameTicket, url.toString(QUrl::FullyEncoded), engine::formFields(postData));
+    m_framePosts.post(target.frameTicket, url.toString(QUrl::FullyEncoded), engine::formFields(postData),
+                      engine::pageOrigin(target.topDocument));
 }
 
 void BrowserControl::AbandonNavigate2(const BrowserTarget &target)

@@ -23,6 +23,7 @@ struct BrowserTarget
 {
     bool isTopLevel = true;
     QString frameTicket;
+    QUrl topDocument; // for a frame: the top document when it navigated
 };
 
 struct NavigationRequest

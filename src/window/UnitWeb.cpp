@@ -122,6 +122,11 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     setCentralWidget(client);
     connect(WebBrowserMain, &QWebEngineView::loadFinished, this, &returnFreedMemorySoon);
     connect(WebBrowserMain, &QWebEngineView::loadFinished, this, [this](bool ok) { pageLoaded(ok); });
+    // Once the start address's answer is a document, the server has said
+    // where the application is; what its scripts do next (a location change
+    // while it loads counts as a redirect too) is no word of the server's.
+    connect(WebBrowserMain, &BrowserControl::documentChanged, this,
+            [this] { m_startNavigation = StartNavigation::None; });
     new PageServices(*this, *WebBrowserMain, *layout);
     // The size in normal state; whoever shows the window shows it maximised
     // (a state set before the first show is lost once the engine's view exists).

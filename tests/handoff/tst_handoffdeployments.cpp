@@ -73,6 +73,8 @@ private slots:
     void refusingServerGetsThreePosts();
     void handOffRedirectedElsewhereIsStopped_data();
     void handOffRedirectedElsewhereIsStopped();
+    void startPagesScriptIsNoRedirect();
+    void answersOwnRefreshGoesOn();
     void loginElsewhereIsSaid();
     void listedOriginsAsWritten();
     void whatTheUserTypedIsSentAsTyped();
@@ -132,6 +134,7 @@ void TestHandOffDeployments::deploymentsAreHandedOff_data()
     QTest::newRow("canonical host name by the start's redirect") << "canonical";
     QTest::newRow("sign-in host by the start's redirect") << "sign-in redirect";
     QTest::newRow("sign-in host listed in loginOrigins") << "sign-in listed";
+    QTest::newRow("sign-in host listed in loginOrigins, in a frame") << "sign-in listed, frame";
     QTest::newRow("second step answering the POST") << "second step";
     QTest::newRow("session expired, no input since") << "expiry";
     QTest::newRow("session expired after work in a pop-up") << "expiry pop-up";
@@ -160,19 +163,34 @@ void TestHandOffDeployments::deploymentsAreHandedOff()
         QCOMPARE(post.body, expectedBody("a&b=c"));
         QCOMPARE(app.requestsFor("/login.aspx").size(), 1);
     } else if (deployment.startsWith("sign-in")) {
-        const bool listed = deployment == "sign-in listed";
+        const bool listed = deployment.startsWith("sign-in listed");
+        const bool inFrame = deployment.endsWith("frame");
+        const QByteArray link = "<a id='go' href='" + signIn.url("/passport/Login.aspx?service=orders") + "'>log in</a>";
         if (!listed)
             app.setRedirect("/start", signIn.url("/passport/Login.aspx?service=orders"));
+        else if (!inFrame)
+            app.setPage("/start", page("/start", link));
         else
-            app.setPage("/start", page("/start", "<a id='go' href='" + signIn.url("/passport/Login.aspx?service=orders")
-                                                     + "'>log in</a>"));
+            app.setPage("/start", page("/start", "<iframe name='work' src='/frame'></iframe>"));
+        app.setPage("/frame", page("/frame", link));
         form = openWith(app.urlString("/start"), listed ? QString::fromLatin1(signIn.url("")) : QString());
-        if (listed)
+        if (listed && !inFrame)
             click();
+        if (inFrame) {
+            QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+            waitForFrameLink(form);
+            form->WebBrowserMain->page()->runJavaScript("frames[0].document.getElementById('go').click()");
+        }
         QVERIFY(waitUntil([&] { return postsTo(signIn, "/passport/Login.aspx") == 1; }, 15000));
         const auto post = signIn.requestsFor("/passport/Login.aspx").constFirst();
         QVERIFY2(isMarked(post.target, "/passport/Login.aspx?service=orders"), post.target.constData());
-        QCOMPARE(post.body, expectedBody("a&b=c"));
+        // Posted by a form in a frame: the same fields, the engine's encoding.
+        if (inFrame)
+            QCOMPARE(fieldsOf(post.body), fieldsOf(expectedBody("a&b=c")));
+        else
+            QCOMPARE(post.body, expectedBody("a&b=c"));
+        if (inFrame)
+            QCOMPARE(form->WebBrowserMain->title(), "/start");
         QCOMPARE(signIn.requestsFor("/passport/Login.aspx").size(), 1);
     } else if (deployment == "second step") {
         app.setPostPage("/Login.aspx", redirect(302, "/Login.aspx?step=2"));
@@ -333,6 +351,48 @@ void TestHandOffDeployments::handOffRedirectedElsewhereIsStopped()
     QVERIFY(warnings->warnings().isEmpty());
 }
 
+// The start page's own script sends the browser to another site's login page
+// while it loads (the engine calls that a redirect too): no word of the
+// server's about where the application is, so nothing identifying goes there.
+void TestHandOffDeployments::startPagesScriptIsNoRedirect()
+{
+    HttpCaptureServer other("127.0.0.2");
+    server->setPage("/start", page("/start", "<script>location.href = '" + other.url("/login.aspx") + "';</script>"
+                                             "<img src='/slow.png'>"));
+    HttpCaptureServer::Response slow;
+    slow.contentType = "image/png";
+    slow.firstByteDelayMs = 2000; // the start page is still loading
+    server->setPage("/slow.png", slow);
+    TMainForm *form = openWith(server->urlString("/start"));
+    QVERIFY(other.waitForRequest("/login.aspx"));
+    QVERIFY(waitUntil([&] { return stateText(form) == login::NotSentText(QString::fromLatin1(other.url("/login.aspx"))); },
+                      10000));
+    settle(500);
+    QCOMPARE(other.requestsFor("/login.aspx").size(), 1);
+    QCOMPARE(other.requestsFor("/login.aspx")[0].method, "GET");
+    QCOMPARE(fieldRequests(other), 0);
+}
+
+// Once the hand-off's answer is a page, where that page sends the browser
+// next (a meta refresh to another site) is the page's own business: it goes.
+void TestHandOffDeployments::answersOwnRefreshGoesOn()
+{
+    HttpCaptureServer other("127.0.0.2");
+    HttpCaptureServer::Response welcome;
+    welcome.body = page("welcome", "<meta http-equiv='refresh' content='0;url=" + other.url("/portal") + "'>");
+    server->setPostPage("/login.aspx", welcome);
+    server->setPage("/start", page("/start", "<a id='go' href='/login.aspx'>log in</a>"));
+    TMainForm *form = openWith(server->urlString("/start"));
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    form->WebBrowserMain->page()->runJavaScript("document.getElementById('go').click()");
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/portal"));
+    QCOMPARE(postsTo(*server, "/login.aspx"), 1);
+    QCOMPARE(other.requestsFor("/portal").size(), 1);
+    QCOMPARE(other.requestsFor("/portal")[0].method, "GET");
+    QCOMPARE(fieldRequests(other), 0);
+    QVERIFY(waitUntil([&] { return stateText(form) == window::MakerName; }, 10000));
+}
+
 // A login page of another origin is loaded as it is, and the status bar
 // says that the login data was not sent there, until the next navigation.
 void TestHandOffDeployments::loginElsewhereIsSaid()
@@ -405,16 +465,25 @@ void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped()
     form->raise();
     QVERIFY(QTest::qWaitForWindowActive(form));
     form->WebBrowserMain->setFocus();
-    // The user clicks into the field, then types.
-    const QVariantList at = evaluate(form->WebBrowserMain, "(() => { const r = document.getElementById('user')"
-                                                           ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-                                .toList();
-    QCOMPARE(at.size(), 2);
-    QTest::mouseClick(form->WebBrowserMain->focusProxy(), Qt::LeftButton, {}, QPoint(at[0].toInt(), at[1].toInt()));
-    QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.activeElement.id").toString() == "user"; }, 5000));
-    for (const QChar c : QStringLiteral("wang"))
-        QTest::keyClicks(form->WebBrowserMain->focusProxy(), QString(c));
-    QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.getElementById('user').value").toString() == "wang"; }, 5000));
+    // The user's keys go to the field (given the focus as a page does).
+    QVERIFY(waitUntil([&] {
+        return evaluate(form->WebBrowserMain, "document.getElementById('user').focus();"
+                                              " document.hasFocus() && document.activeElement.id === 'user'").toBool();
+    }, 5000));
+    // A new page takes input only once the engine has shown it: a key that
+    // changes nothing (Shift) tells when it does.
+    evaluate(form->WebBrowserMain, "window.__keys = false; addEventListener('keydown', () => window.__keys = true, true); 0");
+    QVERIFY(waitUntil([&] {
+        QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Shift);
+        return evaluate(form->WebBrowserMain, "window.__keys").toBool();
+    }, 10000));
+    const QString typed = QStringLiteral("wang");
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        QTest::keyClicks(form->WebBrowserMain->focusProxy(), typed.mid(i, 1));
+        QVERIFY2(waitUntil([&] {
+            return evaluate(form->WebBrowserMain, "document.getElementById('user').value").toString() == typed.left(i + 1);
+        }, 5000), qPrintable(evaluate(form->WebBrowserMain, "document.getElementById('user').value").toString()));
+    }
     QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Return);
     QVERIFY(waitUntil([&] { return postsTo(*server, "/Login.aspx") == 2; }, 15000));
     settle(500);
