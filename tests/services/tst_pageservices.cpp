@@ -422,7 +422,8 @@ void TestPageServices::fullscreenUntilEscape()
     for (int round = 0; round < 3; ++round) {
         QVERIFY(clickElement(form->WebBrowserMain, "#go"));
         QVERIFY(waitUntil([&] { return screenState().contains("_NET_WM_STATE_FULLSCREEN"); }, 10000));
-        QVERIFY(form->isFullScreen());
+        // Qt learns of the state from the window manager's event, after the property changed.
+        QVERIFY(waitUntil([&] { return form->isFullScreen(); }, 10000));
         QVERIFY(waitUntil([&] {
             return evaluate(form->WebBrowserMain, "!!document.fullscreenElement").toBool();
         }, 10000));
@@ -430,7 +431,7 @@ void TestPageServices::fullscreenUntilEscape()
         QVERIFY(activate(form));
         QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Escape);
         QVERIFY(waitUntil(shownMaximized, 10000));
-        QVERIFY(!form->isFullScreen());
+        QVERIFY(waitUntil([&] { return !form->isFullScreen(); }, 10000));
         QVERIFY(waitUntil([&] {
             return !evaluate(form->WebBrowserMain, "!!document.fullscreenElement").toBool();
         }, 10000));
