@@ -41,9 +41,7 @@ private:
     // A key or mouse button of the user in the page of `form`.
     static void userClicksInto(TMainForm *form)
     {
-        QWidget *target = form->WebBrowserMain->focusProxy();
-        QVERIFY(target);
-        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(clickAt(form->WebBrowserMain, QPoint(5, 5)));
     }
     QList<HttpCaptureServer::Request> loginRequests() const
     {

@@ -465,18 +465,9 @@ void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped()
     form->raise();
     QVERIFY(QTest::qWaitForWindowActive(form));
     form->WebBrowserMain->setFocus();
-    // The user's keys go to the field (given the focus as a page does).
-    QVERIFY(waitUntil([&] {
-        return evaluate(form->WebBrowserMain, "document.getElementById('user').focus();"
-                                              " document.hasFocus() && document.activeElement.id === 'user'").toBool();
-    }, 5000));
-    // A new page takes input only once the engine has shown it: a key that
-    // changes nothing (Shift) tells when it does.
-    evaluate(form->WebBrowserMain, "window.__keys = false; addEventListener('keydown', () => window.__keys = true, true); 0");
-    QVERIFY(waitUntil([&] {
-        QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Shift);
-        return evaluate(form->WebBrowserMain, "window.__keys").toBool();
-    }, 10000));
+    // The user clicks into the field and types.
+    QVERIFY(clickElement(form->WebBrowserMain, "#user"));
+    QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.activeElement.id").toString() == "user"; }));
     const QString typed = QStringLiteral("wang");
     for (qsizetype i = 0; i < typed.size(); ++i) {
         QTest::keyClicks(form->WebBrowserMain->focusProxy(), typed.mid(i, 1));

@@ -42,13 +42,13 @@ Object.defineProperty(window, "appshellPostIntoFrame", { value: (ticket, action,
   // Only the top document the shell decided on builds the form (an origin
   // of the application; this document may have changed since), and only
   // for a web address.
-  let actionOrigin = null;
-  try { actionOrigin = new URL(action).origin; } catch (e) { actionOrigin = null; }
+  let actionOrigin;
+  try { actionOrigin = new URL(action).origin; } catch { actionOrigin = null; }
   if (actionOrigin === null || actionOrigin === "null" || typeof topOrigin !== "string"
       || location.origin !== topOrigin) return "refused";
   const { source, name } = entry;
-  let parent = null;
-  try { parent = source.parent; } catch (e) { parent = null; }
+  let parent;
+  try { parent = source.parent; } catch { parent = null; }
   if (!parent || parent === source || !isInTree(window, source)) return "gone";
   const form = document.createElement("form");
   form.method = "post";
@@ -76,7 +76,7 @@ Object.defineProperty(window, "appshellAbandonFrame", { value: (ticket) => {
   loginFrames.delete(ticket);
   try {
     entry.source.postMessage({ [protocol.loginFailedMessage]: ticket }, "*");
-  } catch (e) {
+  } catch {
     return false;
   }
   return true;
