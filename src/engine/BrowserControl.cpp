@@ -290,7 +290,10 @@ bool BrowserControl::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
     case QEvent::Wheel:
     case QEvent::TouchBegin:
-        userActed();
+        // The user's own, from the window system; not the engine handing a
+        // key the page left alone back to the view (the same key again).
+        if (event->spontaneous())
+            userActed();
         break;
     default:
         break;
