@@ -96,8 +96,12 @@ void TestWindowBound::init()
                               "function openReport() { const w = window.open('/report', '_blank');"
                               " document.getElementById('said').textContent = w ? '' : '请允许弹出窗口';"
                               " return !!w; }"
+                              "function openPicker() { window.picker = showModelessDialog('/picker'); return !picker.closed; }"
                               "</script></head><body><button id='report' onclick='openReport()'"
-                              " style='width:200px;height:60px'>报表</button><p id='said'></p></body></html>");
+                              " style='width:200px;height:60px'>报表</button>"
+                              "<button id='picker' onclick='openPicker()' style='width:200px;height:60px'>选择</button>"
+                              "<p id='said'></p></body></html>");
+    server->setPage("/picker", "<html><head><title>picker</title></head><body>picker</body></html>");
     server->setPage("/report", "<html><head><title>report</title></head><body>report</body></html>");
 }
 
@@ -169,16 +173,24 @@ void TestWindowBound::aTreeOfWindowsIsBoundedInTotal()
     QVERIFY(waitForPopUp(form, "report"));
     QCOMPARE(shellWindows().size(), bound + 2);
     QCOMPARE(evaluate(form->WebBrowserMain, "document.getElementById('said').textContent").toString(), QString());
+    // A dialog likewise: refused when the page asks by itself, opened on a click.
+    form->tellUser(QString());
+    QCOMPARE(evaluate(form->WebBrowserMain, "openPicker()").toBool(), false);
+    QCOMPARE(form->StatusBarMain->panelText(0), engine::TooManyWindowsText);
+    QVERIFY(server->requestsFor("/picker").isEmpty());
+    clickElement(form->WebBrowserMain, "#picker");
+    QVERIFY(waitForPopUp(form, "picker"));
+    QCOMPARE(shellWindows().size(), bound + 3);
 
     // Once windows close, pages may open theirs again.
     for (TMainForm *window : shellWindows()) {
-        if (window != form && window->WebBrowserMain->title() != "report")
+        if (window != form && window->WebBrowserMain->title() != "report" && window->WebBrowserMain->title() != "picker")
             window->close();
     }
-    QVERIFY(waitUntil([&] { return shellWindows().size() == 2; }, 15000));
-    QVERIFY(waitUntil([&] { return engine::BrowserProfile::shared().openWindows() == 1; }, 5000));
-    QCOMPARE(evaluate(form->WebBrowserMain, "openReport()").toBool(), true);
     QVERIFY(waitUntil([&] { return shellWindows().size() == 3; }, 15000));
+    QVERIFY(waitUntil([&] { return engine::BrowserProfile::shared().openWindows() == 2; }, 5000));
+    QCOMPARE(evaluate(form->WebBrowserMain, "openReport()").toBool(), true);
+    QVERIFY(waitUntil([&] { return shellWindows().size() == 4; }, 15000));
 }
 
 APPSHELL_GUI_TEST_MAIN(TestWindowBound)
