@@ -133,7 +133,10 @@ protected:
     {
         BrowserControl *browser = nullptr;
         platform::guarded([&] { browser = m_events.WebBrowserMainNewWindow2(false); });
-        return browser ? browser->page() : nullptr;
+        if (!browser)
+            return nullptr;
+        m_control.takeUserActivation(); // the user's press, if any, opened this one
+        return browser->page();
     }
 
     void newWindowRefused(QWebEngineNewWindowRequest &request)
@@ -141,9 +144,10 @@ protected:
         BrowserControl *browser = nullptr;
         if (request.isUserInitiated())
             platform::guarded([&] { browser = m_events.WebBrowserMainNewWindow2(true); });
-        if (browser)
+        if (browser) {
+            m_control.takeUserActivation();
             request.openIn(browser->page());
-        else
+        } else
             platform::guarded([this] { m_events.WebBrowserMainNewWindowRefused(); });
     }
 
