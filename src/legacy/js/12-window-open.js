@@ -6,13 +6,18 @@
 // that asked says why in its status bar; the page gets the engine's answer
 // unchanged.
 part(() => {
-  const nativeOpen = window.open;
-  if (typeof nativeOpen !== "function") return;
-  define(window, "open", function open() {
-    const opened = apply(nativeOpen, this === undefined || this === null ? window : this, arguments);
-    if (opened === null) {
-      try { askShell("refused", {}); } catch (e) { /* nothing more to say */ }
-    }
-    return opened;
+  const own = getOwnPropertyDescriptor(window, "open");
+  if (!own || typeof own.value !== "function") return;
+  const nativeOpen = own.value;
+  // Kept as the engine had it (enumerable, writable, configurable alike).
+  defineProperty(window, "open", {
+    value: function open() {
+      const opened = apply(nativeOpen, this === undefined || this === null ? window : this, arguments);
+      if (opened === null) {
+        try { askShell("refused", {}); } catch (e) { /* nothing more to say */ }
+      }
+      return opened;
+    },
+    writable: own.writable, enumerable: own.enumerable, configurable: own.configurable,
   });
 });
