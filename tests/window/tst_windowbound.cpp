@@ -24,32 +24,6 @@ private slots:
     void aTreeOfWindowsIsBoundedInTotal();
 
 private:
-    static QList<TMainForm *> shellWindows()
-    {
-        QList<TMainForm *> forms;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *form = qobject_cast<TMainForm *>(widget);
-            if (form && form->isVisible())
-                forms.append(form);
-        }
-        return forms;
-    }
-
-    // Clicks the middle of the element as a user would, once the page has
-    // drawn itself (a click before finds nothing under it).
-    static void clickElement(QWebEngineView *view, const QString &selector)
-    {
-        view->page()->runJavaScript("window.__drawn = false;"
-                                    "requestAnimationFrame(() => requestAnimationFrame(() => window.__drawn = true))");
-        QVERIFY(waitUntil([&] { return evaluate(view, "window.__drawn").toBool(); }, 10000));
-        const QVariantList at = evaluate(view, QString("(() => { const r = document.querySelector('%1')"
-                                                      ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-                                                  .arg(selector))
-                                    .toList();
-        QVERIFY(at.size() == 2);
-        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(at[0].toInt(), at[1].toInt()));
-    }
-
     // The proportional set size of this process and every process it
     // started (the engine's), in KB.
     static qint64 processTreePssKb()
@@ -118,8 +92,9 @@ void TestWindowBound::aTreeOfWindowsIsBoundedInTotal_data()
         << "(i % 2 ? showModelessDialog(next) : window.open(next, '_blank'))";
 }
 
-// Every page of the tree opens five more once loaded, each of those five
-// more, down to a depth of four: 780 windows if nothing bounded the whole.
+// The main page opens one page of the tree; every page of the tree opens
+// five more once loaded, down to a depth of four: 156 windows if nothing
+// bounded the whole.
 void TestWindowBound::aTreeOfWindowsIsBoundedInTotal()
 {
     QFETCH(QString, child);
@@ -169,7 +144,7 @@ void TestWindowBound::aTreeOfWindowsIsBoundedInTotal()
     QVERIFY(server->requestsFor("/report").isEmpty());
 
     // The user's click opens the report all the same.
-    clickElement(form->WebBrowserMain, "#report");
+    QVERIFY(clickElement(form->WebBrowserMain, "#report"));
     QVERIFY(waitForPopUp(form, "report"));
     QCOMPARE(shellWindows().size(), bound + 2);
     QCOMPARE(evaluate(form->WebBrowserMain, "document.getElementById('said').textContent").toString(), QString());
@@ -178,7 +153,7 @@ void TestWindowBound::aTreeOfWindowsIsBoundedInTotal()
     QCOMPARE(evaluate(form->WebBrowserMain, "openPicker()").toBool(), false);
     QCOMPARE(form->StatusBarMain->panelText(0), engine::TooManyWindowsText);
     QVERIFY(server->requestsFor("/picker").isEmpty());
-    clickElement(form->WebBrowserMain, "#picker");
+    QVERIFY(clickElement(form->WebBrowserMain, "#picker"));
     QVERIFY(waitForPopUp(form, "picker"));
     QCOMPARE(shellWindows().size(), bound + 3);
 
