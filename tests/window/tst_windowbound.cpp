@@ -142,6 +142,12 @@ void TestWindowBound::aTreeOfWindowsIsBoundedInTotal()
              QString("请允许弹出窗口"));
     QVERIFY(waitUntil([&] { return form->StatusBarMain->panelText(0) == engine::TooManyWindowsText; }, 5000));
     QVERIFY(server->requestsFor("/report").isEmpty());
+    // A link a script follows into a new window opens nothing either.
+    evaluate(form->WebBrowserMain, "const a = document.createElement('a'); a.href = '/linked'; a.target = '_blank';"
+                                   "document.body.appendChild(a); a.click(); true");
+    settle(1000);
+    QVERIFY(server->requestsFor("/linked").isEmpty());
+    QCOMPARE(shellWindows().size(), bound + 1);
 
     // The user's click opens the report all the same.
     QVERIFY(clickElement(form->WebBrowserMain, "#report"));
