@@ -14,7 +14,7 @@ part(() => {
     value: function open() {
       const opened = apply(nativeOpen, this === undefined || this === null ? window : this, arguments);
       if (opened === null) {
-        try { askShell("refused", {}); } catch (e) { /* nothing more to say */ }
+        try { askShell("refused", {}); } catch { /* nothing more to say */ }
       }
       return opened;
     },
