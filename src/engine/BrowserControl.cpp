@@ -38,15 +38,15 @@ bool isNetworkAddress(const QUrl &url)
 class UserInputWatch : public QObject
 {
 public:
+    // One for the application object; a new application object gets its own.
     static void ensure()
     {
-        static UserInputWatch *const watch = [] {
-            auto *made = new UserInputWatch();
-            made->setParent(qApp);
-            qApp->installEventFilter(made);
-            return made;
-        }();
-        Q_UNUSED(watch);
+        static QPointer<UserInputWatch> watch;
+        if (watch)
+            return;
+        watch = new UserInputWatch();
+        watch->setParent(qApp);
+        qApp->installEventFilter(watch);
     }
 
 protected:
