@@ -2,6 +2,7 @@
 
 #include "engine/DialogGate.h"
 #include "services/PageServiceRules.h"
+#include "services/ServerText.h"
 
 #include <QAuthenticator>
 #include <QCheckBox>
@@ -70,7 +71,11 @@ void SignInDialog::ask(engine::DialogGate &gate, QWidget &view, const QUrl &orig
     // The engine waits for the answer while the dialog is open; the window it
     // belongs to may close meanwhile, so the dialog is held by a guard.
     QPointer<SignInDialog> dialog =
-        new SignInDialog(services::signInPrompt(host, authenticator->realm(), proxy), view.window());
+        new SignInDialog(services::signInPrompt(host,
+                                                services::textFromServerBytes(authenticator->realm(),
+                                                                              services::legacyCodePageOfThisSystem()),
+                                                proxy),
+                         view.window());
     QCheckBox *stop = gate.stopBox(ticket, dialog);
     if (stop)
         qobject_cast<QBoxLayout *>(dialog->layout())->insertWidget(dialog->layout()->count() - 1, stop);
