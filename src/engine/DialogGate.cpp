@@ -54,11 +54,16 @@ void DialogGate::newDocument(const QWidget *view, const QString &origin)
 {
     // The stop ends with the document; how soon the page asks again still
     // counts (a page that reloads itself after each dialog is offered the stop).
+    const qint64 now = m_clock();
     for (auto it = m_documents.begin(); it != m_documents.end(); ++it) {
-        if (it.key().first == view && (origin.isNull() || it.key().second == origin)) {
-            it->dialogs.stopped = false;
+        if (it.key().first != view || (!origin.isNull() && it.key().second != origin))
+            continue;
+        if (origin.isNull())
+            newTopDocument(it->dialogs);
+        else
+            newFrameDocument(it->dialogs, now);
+        if (!it->dialogs.stopped)
             it->downloads.clear();
-        }
     }
 }
 
@@ -78,6 +83,7 @@ DialogGate::Ticket DialogGate::open(QWidget &view, const QUrl &origin)
     Document &document = documentOf(view, ticket.origin);
     const DialogAnswer answer = nextDialog(document.dialogs, m_clock());
     if (answer == DialogAnswer::Refuse) {
+        dialogRefused(document.dialogs, m_clock());
         reportStopped(&view);
         return ticket;
     }
@@ -214,11 +220,12 @@ void DialogGate::noteDownload(const Ticket &ticket, const QUrl &address)
 
 bool DialogGate::blocksRequest(QWidget &view, const QUrl &origin, const QUrl &address)
 {
-    const auto found = m_documents.constFind(Key(&view, dialogOrigin(origin)));
-    if (found == m_documents.cend() || !found->dialogs.stopped)
+    const auto found = m_documents.find(Key(&view, dialogOrigin(origin)));
+    if (found == m_documents.end() || !found->dialogs.stopped)
         return false;
     for (const QUrl &place : found->downloads) {
         if (sameDownloadPlace(place, address)) {
+            dialogRefused(found->dialogs, m_clock());
             reportStopped(&view);
             return true;
         }

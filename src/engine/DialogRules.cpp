@@ -23,6 +23,24 @@ void dialogClosed(DocumentDialogs &document, qint64 nowMs, bool stopChosen)
     document.stopped = document.stopped || stopChosen;
 }
 
+void dialogRefused(DocumentDialogs &document, qint64 nowMs)
+{
+    document.lastClosedAt = nowMs;
+}
+
+void newTopDocument(DocumentDialogs &document)
+{
+    document.stopped = false;
+}
+
+void newFrameDocument(DocumentDialogs &document, qint64 nowMs)
+{
+    const bool quiet = document.open == 0
+        && (!document.lastClosedAt || nowMs - *document.lastClosedAt > StopOfferWindowMs);
+    if (quiet)
+        document.stopped = false;
+}
+
 QString dialogOrigin(const QUrl &address)
 {
     if (address.isEmpty() || !address.isValid())

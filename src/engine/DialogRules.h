@@ -34,6 +34,16 @@ DialogAnswer nextDialog(const DocumentDialogs &document, qint64 nowMs);
 
 // The document's dialog closed at `nowMs`; the user ticked the stop or not.
 void dialogClosed(DocumentDialogs &document, qint64 nowMs, bool stopChosen);
+// A stopped document's request was answered at `nowMs` (at once, as cancelled).
+void dialogRefused(DocumentDialogs &document, qint64 nowMs);
+
+// The page has a new document of the document's origin: a new top document
+// always ends the stop. A frame's new document ends it once the stopped
+// document has been quiet for StopOfferWindowMs: a page that makes frames
+// (or reloads one) as fast as its dialogs are answered makes no new
+// document of its own; a frame the user goes on to later does.
+void newTopDocument(DocumentDialogs &document);
+void newFrameDocument(DocumentDialogs &document, qint64 nowMs);
 
 // The document a page's dialog comes from, as far as the engine tells: the
 // origin of the document that asks. A new document of that origin in the

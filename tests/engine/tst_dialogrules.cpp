@@ -11,6 +11,8 @@ private slots:
     void offersTheStopOnlyToAPageThatKeepsTheUserBusy_data();
     void offersTheStopOnlyToAPageThatKeepsTheUserBusy();
     void aStoppedDocumentIsRefusedUntilItEnds();
+    void aNewDocumentEndsTheStop_data();
+    void aNewDocumentEndsTheStop();
     void theDocumentIsItsOrigin_data();
     void theDocumentIsItsOrigin();
     void downloadPlaces_data();
@@ -69,6 +71,45 @@ void TestDialogRules::aStoppedDocumentIsRefusedUntilItEnds()
     engine::dialogClosed(document, 400, false);
     QCOMPARE(document.open, 0);
     QCOMPARE(engine::nextDialog(document, 500), DialogAnswer::Refuse);
+}
+
+void TestDialogRules::aNewDocumentEndsTheStop_data()
+{
+    QTest::addColumn<bool>("topDocument");
+    QTest::addColumn<qint64>("refusedAt"); // the stopped document's last request, answered at once; -1: none
+    QTest::addColumn<qint64>("newDocumentAt");
+    QTest::addColumn<bool>("endsTheStop");
+    QTest::newRow("a new top document") << true << qint64(1100) << qint64(1200) << true;
+    QTest::newRow("a frame's new document, the page quiet since") << false << qint64(-1) << qint64(5000) << true;
+    QTest::newRow("a frame's new document at once (a frame that reloads itself)")
+        << false << qint64(-1) << qint64(1500) << false;
+    QTest::newRow("a frame's new document while the page keeps asking")
+        << false << qint64(3500) << qint64(6000) << false;
+    QTest::newRow("a frame's new document 3 s after its last request") << false << qint64(3500) << qint64(6501) << true;
+}
+
+// Stopped at 1000 ms.
+void TestDialogRules::aNewDocumentEndsTheStop()
+{
+    QFETCH(bool, topDocument);
+    QFETCH(qint64, refusedAt);
+    QFETCH(qint64, newDocumentAt);
+    QFETCH(bool, endsTheStop);
+    engine::DocumentDialogs document;
+    ++document.open;
+    engine::dialogClosed(document, 1000, true);
+    if (refusedAt >= 0) {
+        QCOMPARE(engine::nextDialog(document, refusedAt), DialogAnswer::Refuse);
+        engine::dialogRefused(document, refusedAt);
+    }
+    if (topDocument)
+        engine::newTopDocument(document);
+    else
+        engine::newFrameDocument(document, newDocumentAt);
+    QCOMPARE(engine::nextDialog(document, newDocumentAt) != DialogAnswer::Refuse, endsTheStop);
+    // A request at once after the stop ended is still offered the stop.
+    if (endsTheStop && topDocument)
+        QCOMPARE(engine::nextDialog(document, newDocumentAt), DialogAnswer::ShowOfferingStop);
 }
 
 void TestDialogRules::theDocumentIsItsOrigin_data()
