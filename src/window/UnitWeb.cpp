@@ -14,6 +14,7 @@
 #include "services/DownloadManager.h"
 #include "services/PageDialogs.h"
 #include "services/PageServices.h"
+#include "window/FocusKeeper.h"
 #include "window/StatusBar.h"
 #include "window/WindowRules.h"
 
@@ -120,6 +121,7 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     layout->addWidget(WebBrowserMain, 1);
     layout->addWidget(StatusBarMain);
     setCentralWidget(client);
+    new FocusKeeper(*this, *client);
     connect(WebBrowserMain, &QWebEngineView::loadFinished, this, &returnFreedMemorySoon);
     new PageServices(*this, *WebBrowserMain, *layout);
     // The size in normal state; whoever shows the window shows it maximised
