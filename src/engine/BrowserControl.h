@@ -117,10 +117,17 @@ public:
     void setPageBoxes(PageBoxes *boxes) { m_boxes = boxes; }
     PageBoxes *pageBoxes() const { return m_boxes; }
 
+    // The window's own commands, offered below the page's context menu
+    // (which the menu key and Shift+F10 open too), after a separator.
+    void setWindowCommands(const QList<QAction *> &commands) { m_windowCommands = {commands.cbegin(), commands.cend()}; }
+
 signals:
     // A new top document: what was stopped for the last one (boxes,
     // dialogs, downloads) may start again.
     void documentChanged();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     friend class BrowserPage;
@@ -135,6 +142,7 @@ private:
     engine::BrowserProfile &m_profile;
     handoff::FramePostQueue m_framePosts;
     PageBoxes *m_boxes = nullptr;
+    QList<QPointer<QAction>> m_windowCommands;
     int m_readyState = ReadyStateUninitialized;
     int m_progress = 0;
     QString m_dialogCaption;

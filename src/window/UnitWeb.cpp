@@ -185,9 +185,12 @@ void TMainForm::FormCreate()
     m_systemMenu->addSeparator();
     QAction *about = m_systemMenu->addAction(window::AboutCommandText);
     about->setData(window::AboutCommandId);
-    connect(m_systemMenu, &QMenu::triggered, this, [this](QAction *action) {
-        platform::guarded([&] { SystemMenuCommand(action->data().toInt()); });
+    connect(about, &QAction::triggered, this, [this, about] {
+        platform::guarded([&] { SystemMenuCommand(about->data().toInt()); });
     });
+    // The status bar takes no focus: from the keyboard, About is the last
+    // item of the page's context menu (the menu key, Shift+F10).
+    WebBrowserMain->setWindowCommands({about});
     StatusBarMain->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(StatusBarMain, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_systemMenu->popup(StatusBarMain->mapToGlobal(at)); });

@@ -161,8 +161,39 @@ void TestKeyboard::focusComesBackAfterEveryDialog()
     QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.getElementById('next').value").toString() == "y"; }, 5000));
 }
 
-void TestKeyboard::aboutFromThePageMenu_data() {}
-void TestKeyboard::aboutFromThePageMenu() {}
+// The status bar takes no focus; About is the last item of the page's
+// context menu, after a separator, as the page's menu key or Shift+F10 open it.
+void TestKeyboard::aboutFromThePageMenu_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("Shift+F10, then its accelerator") << QStringList{"shift+F10", "a"};
+    QTest::newRow("the menu key, then Up and Return") << QStringList{"Menu", "Up", "Return"};
+}
+
+void TestKeyboard::aboutFromThePageMenu()
+{
+    QFETCH(QStringList, keys);
+    KeyboardUrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    TMainForm *form = openMain();
+    QVERIFY(focusOpener(form));
+    QPointer<QMenu> menu;
+    press(keys.takeFirst());
+    QVERIFY(waitUntil([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 5000));
+    const QList<QAction *> items = menu->actions();
+    QVERIFY(items.size() >= 3);
+    QCOMPARE(items.last()->text(), u8"关于...(&A)");
+    QVERIFY(items[items.size() - 2]->isSeparator());
+    QVERIFY(!items[items.size() - 3]->isSeparator()); // the page's own items above
+    for (const QString &key : std::as_const(keys))
+        press(key);
+    QVERIFY(waitUntil([&] { return !catcher.opened.isEmpty(); }, 5000));
+    QCOMPARE(catcher.opened, (QList<QUrl>{QUrl("https://example.invalid/about")}));
+    QVERIFY(waitUntil([&] { return menu.isNull() || !menu->isVisible(); }));
+    QDesktopServices::unsetUrlHandler("https");
+    // The status bar's menu keeps it.
+    QCOMPARE(form->systemMenu()->actions().last()->text(), u8"关于...(&A)");
+}
 
 APPSHELL_GUI_TEST_MAIN(TestKeyboard)
 #include "tst_keyboard.moc"
