@@ -1,5 +1,6 @@
 #include "services/PageDialogs.h"
 
+#include "platform/MessageBoxes.h"
 #include "platform/WindowTitle.h"
 #include "services/PageServiceRules.h"
 
@@ -36,6 +37,7 @@ bool PageDialogs::run(QDialog &dialog, QCheckBox *stop)
     // by a disabled window part around it gets no setting of its own.
     const bool wasEnabled = !m_view.testAttribute(Qt::WA_ForceDisabled);
     m_view.setEnabled(false);
+    platform::widenToTitle(dialog);
     dialog.show();
     dialog.raise();
     dialog.activateWindow();
