@@ -48,10 +48,10 @@ private:
     {
         QString name;
         QList<QJsonArray> nodes; // depth, role, name, value
-        bool has(const QString &role, const QString &name) const
+        bool has(const QString &role, const QString &nodeName) const
         {
             for (const QJsonArray &node : nodes) {
-                if (node[1].toString() == role && node[2].toString() == name)
+                if (node[1].toString() == role && node[2].toString() == nodeName)
                     return true;
             }
             return false;
