@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 // The shell as a screen reader finds it on the accessibility bus (AT-SPI,
 // read with pyatspi, as the screen reader reads it). The test runs on a
@@ -20,6 +21,7 @@ private slots:
     void cleanup();
 
     void aScreenReaderFindsTheWindowAndItsPage();
+    void aScreenReaderRunningBeforeTheProgramStarts();
 
 private:
     // Debian's own Python, which has Debian's pyatspi.
@@ -74,10 +76,12 @@ private:
         }
     };
 
-    static Tree readTree()
+    // What the screen reader finds of the program with process id `pid`
+    // (this one, unless told).
+    static Tree readTree(qint64 pid = QCoreApplication::applicationPid())
     {
         const QJsonObject read = QJsonDocument::fromJson(
-                                     runAnswering("/usr/bin/python3", {APPSHELL_ACCESSIBLE_TREE, QString::number(QCoreApplication::applicationPid())}))
+                                     runAnswering("/usr/bin/python3", {APPSHELL_ACCESSIBLE_TREE, QString::number(pid)}))
                                      .object();
         Tree tree;
         tree.name = read["name"].toString();
@@ -132,6 +136,43 @@ void TestAccessibility::aScreenReaderFindsTheWindowAndItsPage()
         tree = readTree();
         return tree.has("label", u8"正在加载网络资源...") && tree.first("progress bar").at(3).toDouble() == 40;
     }, 30000), qPrintable(tree.dump()));
+}
+
+// The program as the user starts it, a screen reader already running: the
+// page is read from the first moment, the program is named by its title.
+void TestAccessibility::aScreenReaderRunningBeforeTheProgramStarts()
+{
+    announceScreenReader(true);
+    QTemporaryDir programDir, home;
+    QVERIFY(programDir.isValid() && home.isValid());
+    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QDir bin(APPSHELL_BIN_DIR);
+    QVERIFY(QFile::copy(bin.filePath("appshell"), programDir.filePath("appshell")));
+    QVERIFY(QFile::link(bin.filePath("libappshell-gui.so"), programDir.filePath("libappshell-gui.so")));
+    QFile config(programDir.filePath("app.config"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("<configuration><appSettings><url>" + server->url("/start")
+                 + "</url><appName>Orders</appName></appSettings></configuration>");
+    config.close();
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_RUNTIME_DIR", home.path());
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(programDir.filePath("appshell"), {});
+    QVERIFY(program.waitForStarted());
+    Tree tree;
+    const auto pageIsRead = [&] {
+        tree = readTree(program.processId());
+        return tree.has("heading", u8"订单录入") && tree.has("text", u8"客户编号");
+    };
+    const bool read = waitUntil(pageIsRead, 60000);
+    program.kill();
+    program.waitForFinished(5000);
+    QVERIFY2(read, qPrintable(tree.dump()));
+    QCOMPARE(tree.name, "Orders");
+    QVERIFY2(tree.has("label", window::RightsNotice), qPrintable(tree.dump()));
 }
 
 APPSHELL_GUI_TEST_MAIN(TestAccessibility)
