@@ -5,8 +5,7 @@
 #include <QMenu>
 #include <QUrl>
 
-// A user who works without a mouse: real keys pressed on the display's
-// keyboard (xdotool), through the window manager, into the shell's windows.
+// What the About command hands the desktop to open.
 class KeyboardUrlCatcher : public QObject
 {
     Q_OBJECT
@@ -16,6 +15,8 @@ public slots:
     void open(const QUrl &url) { opened.append(url); }
 };
 
+// A user who works without a mouse: real keys pressed on the display's
+// keyboard (xdotool), through the window manager, into the shell's windows.
 class TestKeyboard : public QObject, public ShellTestBed
 {
     Q_OBJECT
