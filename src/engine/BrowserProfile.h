@@ -17,6 +17,8 @@ class HandOffScheme;
 
 namespace engine {
 
+class DialogGate;
+
 // The one profile of the program: its user agent, its storage, the shell's
 // own scripts and schemes. Owned by the program object (app/Program); every
 // browser control of the program shares it.
@@ -43,6 +45,8 @@ public:
     QList<QWebEngineScript> pageScripts() const { return m_pageScripts; }
 
     handoff::HandOffScheme &handOffScheme() const { return *m_handOffScheme; }
+    // The one rule for every dialog the program's pages cause.
+    DialogGate &dialogGate() const { return *m_dialogGate; }
 
     // Requests of a scheme of the shell's own pass `admission` first, with
     // the control whose page makes them; refused ones are blocked.
@@ -67,6 +71,7 @@ private:
     QJsonObject m_scriptProtocol;
     QList<QWebEngineScript> m_pageScripts;
     handoff::HandOffScheme *m_handOffScheme = nullptr;
+    DialogGate *m_dialogGate = nullptr;
     QHash<QByteArray, RequestAdmission> m_admissions;
     QList<QObject *> m_openWindows;
     void openWindowsChanged();

@@ -237,11 +237,6 @@ QByteArray dialogErrorReply(const QString &message)
     return compact(QJsonObject{{QStringLiteral("error"), message}});
 }
 
-bool offerToStopDialogs(int openedBefore)
-{
-    return openedBefore >= 1;
-}
-
 QString dialogRequestKey()
 {
     static const QString key = channel::makeToken();
