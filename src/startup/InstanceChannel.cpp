@@ -151,8 +151,10 @@ std::optional<Request> parseRequest(QByteArray line)
     return std::nullopt;
 }
 
-bool handOverToRunningCopy()
+bool handOverToRunningCopy(bool *answered)
 {
+    if (answered)
+        *answered = false;
     const QString path = instanceSocketPath();
     if (path.isEmpty())
         return false;
@@ -177,8 +179,9 @@ bool handOverToRunningCopy()
     // round trip instead of two. A copy that is alive but slow still owns the
     // desktop: hand over anyway.
     socket.write(encodeRequest(Request::Restore) + encodeRequest(Request::Foreground));
-    if (socket.waitForBytesWritten(RequestTimeoutMs))
-        awaitReplies(socket, 2);
+    const bool replied = socket.waitForBytesWritten(RequestTimeoutMs) && awaitReplies(socket, 2);
+    if (answered)
+        *answered = replied;
     socket.disconnectFromServer();
     return true;
 }

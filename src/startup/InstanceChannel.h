@@ -28,7 +28,15 @@ inline const QByteArray HandledReply = QByteArrayLiteral("OK\n");
 
 // Sends the restore request and the foreground request to the running copy,
 // which handles them in that order, and waits for both to be handled. True when a running copy was reached, even if it was
-// too busy to answer in time; false when there is none.
-bool handOverToRunningCopy();
+// too busy to answer in time; false when there is none. `answered`, when
+// given, says whether it answered both in time.
+bool handOverToRunningCopy(bool *answered = nullptr);
+
+// What a second start says when the running copy took its requests but did
+// not answer them in time (stopped, or hung).
+inline const QString NotAnsweringText =
+    QStringLiteral("程序已在运行，但没有响应，无法切换到它。请稍等片刻再打开；如果它一直没有响应，"
+                   "请在系统监视器（任务管理器）中结束正在运行的程序，然后重新打开。");
+inline const QString NotAnsweringCaption = QStringLiteral("错误提示");
 
 } // namespace startup

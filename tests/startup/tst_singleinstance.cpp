@@ -80,6 +80,7 @@ private slots:
     void anotherUserCannotTakeTheChannelFirst_data();
     void anotherUserCannotTakeTheChannelFirst();
     void startsWaitWhileTheElectedStartIsStopped();
+    void saysSoWhenTheRunningCopyDoesNotAnswer();
     void configurationThatIsAFifoWarnsInsteadOfBlocking();
     void refusesALockThatIsNoLockFile_data();
     void refusesALockThatIsNoLockFile();
@@ -88,7 +89,8 @@ private slots:
     void commandLineIsNotRead();
 
 private:
-    QProcess *start(const QProcessEnvironment &environment = {}, const QStringList &arguments = {});
+    QProcess *start(const QProcessEnvironment &environment = {}, const QStringList &arguments = {},
+                    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel);
     QString waitForMainWindow(QProcess *process);
     void writeConfig();
 
@@ -156,7 +158,8 @@ void TestSingleInstance::writeConfig()
 
 // Started with the test's runtime directory and home unless `environment`
 // says otherwise.
-QProcess *TestSingleInstance::start(const QProcessEnvironment &environment, const QStringList &arguments)
+QProcess *TestSingleInstance::start(const QProcessEnvironment &environment, const QStringList &arguments,
+                                    QProcess::ProcessChannelMode channels)
 {
     auto *process = new QProcess;
     QProcessEnvironment merged = QProcessEnvironment::systemEnvironment();
@@ -171,7 +174,7 @@ QProcess *TestSingleInstance::start(const QProcessEnvironment &environment, cons
     process->setProcessEnvironment(merged);
     process->setProgram(m_programDir->filePath("appshell"));
     process->setArguments(arguments);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProcessChannelMode(channels);
     m_processes.append(process);
     process->start();
     return process;
@@ -453,6 +456,46 @@ void TestSingleInstance::startsWaitWhileTheElectedStartIsStopped()
         if (process->state() == QProcess::NotRunning)
             QCOMPARE(process->exitCode(), 0);
     }
+}
+
+// A running copy that is stopped (or hung) takes the second start's
+// requests but answers none: the second start says so in a box, in the
+// user's words, instead of ending as if it had done something. Once the copy
+// runs again, a start hands over to it without a word.
+void TestSingleInstance::saysSoWhenTheRunningCopyDoesNotAnswer()
+{
+    QProcess *running = start();
+    QVERIFY(!waitForMainWindow(running).isEmpty());
+    const pid_t runningId = pid_t(running->processId());
+    ::kill(runningId, SIGSTOP);
+    const auto goOn = qScopeGuard([&] { ::kill(runningId, SIGCONT); });
+
+    QProcess *second = start({}, {}, QProcess::SeparateChannels);
+    QString box;
+    QVERIFY2(QTest::qWaitFor([&] {
+        box = run("xdotool", {"search", "--onlyvisible", "--all", "--pid", QString::number(second->processId()),
+                              "--name", u8"错误提示"});
+        return !box.isEmpty() || second->state() == QProcess::NotRunning;
+    }, 30000), "the second start neither spoke nor ended");
+    QVERIFY2(!box.isEmpty(), "the second start ended without a word");
+    // The running copy's window and the box: no copy came up beside it.
+    QCOMPARE(allVisibleShellWindows().size(), 2);
+    QCOMPARE(run("xprop", {"-id", box, "_NET_WM_NAME"}), QString(u8"_NET_WM_NAME(UTF8_STRING) = \"错误提示\""));
+    // What the box says, as the start says it on its error output too: the
+    // sentence a user understands, with what to do next.
+    const QString said = QString::fromUtf8(second->readAllStandardError());
+    QVERIFY2(said.contains(u8"程序已在运行，但没有响应") && said.contains(u8"结束正在运行的程序"), qPrintable(said));
+    run("xdotool", {"keydown", "--window", box, "Return"});
+    QVERIFY(second->waitForFinished(10000));
+    run("xdotool", {"keyup", "Return"});
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(running->state(), QProcess::Running); // nobody ran beside it, nobody ended it
+
+    ::kill(runningId, SIGCONT);
+    QProcess *third = start();
+    QVERIFY(third->waitForFinished(15000));
+    QCOMPARE(third->exitCode(), 0);
+    QCOMPARE(run("xdotool", {"search", "--onlyvisible", "--name", u8"错误提示"}), QString());
 }
 
 // app.config as a FIFO: the first copy comes up with the warning instead of
