@@ -14,6 +14,7 @@ APPSHELL_DEMO_PACKAGES=(
 APPSHELL_TEST_PACKAGES=(
   "${APPSHELL_DEMO_PACKAGES[@]}"
   xdotool poppler-utils openssl
+  weston qt6-wayland                # the program on a Wayland desktop (tests/startup)
   g++-mingw-w64-x86-64-posix        # compiles src/ for Windows, syntax only (tests/windows_syntax)
   clang libclang-rt-14-dev          # the fuzz targets (tests/fuzz/run.sh)
   dpkg-dev file lintian desktop-file-utils   # the package and its checks (tests/packaging)
