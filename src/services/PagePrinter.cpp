@@ -1,8 +1,11 @@
 #include "services/PagePrinter.h"
 
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -43,7 +46,7 @@ void PagePrinter::print(QWidget *dialogParent)
     if (m_busy)
         return;
     m_busy = true;
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer = newPrinter();
     const bool chosen = printerChooser ? printerChooser(*m_printer, dialogParent) : askPrinter(*m_printer, dialogParent);
     if (!chosen) {
         m_printer.reset();
@@ -57,8 +60,69 @@ void PagePrinter::print(QWidget *dialogParent)
     m_view.print(m_printer.get());
 }
 
+std::unique_ptr<QPrinter> PagePrinter::newPrinter() const
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (m_pageLayout)
+        printer->setPageLayout(*m_pageLayout);
+    return printer;
+}
+
+void PagePrinter::preview(QWidget *dialogParent)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_previewing = true;
+    m_printer = newPrinter();
+    QPointer<QPrintPreviewDialog> dialog = new QPrintPreviewDialog(m_printer.get(), dialogParent);
+    // The preview draws by printing the page to its printer: the engine's
+    // print is asynchronous, so the drawing waits for it (no input meanwhile,
+    // which could end the dialog under it).
+    connect(dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *printer) {
+        QEventLoop painted;
+        m_previewPainted = [&painted] { painted.quit(); };
+        m_view.print(printer);
+        painted.exec(QEventLoop::ExcludeUserInputEvents);
+        m_previewPainted = nullptr;
+    });
+    QPointer<PagePrinter> self(this);
+    dialog->exec();
+    if (!self) // its window went while the dialog was open
+        return;
+    delete dialog;
+    m_previewing = false;
+    if (m_printer)
+        m_pageLayout = m_printer->pageLayout();
+    m_printer.reset();
+    m_busy = false;
+}
+
+void PagePrinter::setUpPage(QWidget *dialogParent)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_printer = newPrinter();
+    QPointer<QPageSetupDialog> dialog = new QPageSetupDialog(m_printer.get(), dialogParent);
+    QPointer<PagePrinter> self(this);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!self)
+        return;
+    if (dialog && accepted)
+        m_pageLayout = m_printer->pageLayout();
+    delete dialog;
+    m_printer.reset();
+    m_busy = false;
+}
+
 void PagePrinter::done(bool ok)
 {
+    if (m_previewing) {
+        if (m_previewPainted)
+            m_previewPainted();
+        return;
+    }
     if (!m_busy)
         return;
     m_busy = false;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPageLayout>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPrinter;
 class QWebEngineView;
@@ -24,6 +26,11 @@ public:
 
     // Asks, then prints. A request while a print is running is ignored.
     void print(QWidget *dialogParent);
+    // Qt's print preview of the page, from which the user may print it.
+    void preview(QWidget *dialogParent);
+    // Qt's page set-up; what the user sets there is this page's paper,
+    // orientation and margins for its next prints and previews.
+    void setUpPage(QWidget *dialogParent);
     bool isPrinting() const { return m_busy; }
 
     // Replaces the print dialog in every window (tests); an empty chooser
@@ -36,8 +43,12 @@ signals:
 
 private:
     void done(bool ok);
+    std::unique_ptr<QPrinter> newPrinter() const;
 
     QWebEngineView &m_view;
     std::unique_ptr<QPrinter> m_printer;
+    std::optional<QPageLayout> m_pageLayout; // as last set up
     bool m_busy = false;
+    bool m_previewing = false;
+    std::function<void()> m_previewPainted; // while the preview waits for the engine
 };
