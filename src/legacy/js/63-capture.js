@@ -27,11 +27,30 @@ const redirectToCapture = (event) => {
   if (!element.dispatchEvent(copy)) event.preventDefault();
 };
 
+// A handler the engine does not know, written in the page's markup
+// (onlosecapture, onpropertychange), run as the old control ran attribute
+// handlers: `this` the element, the event in `event`, names looked up in
+// the element, its form and the document.
+const attributeHandler = (element, attribute) => {
+  const source = element.getAttribute(attribute);
+  if (!source) return null;
+  try {
+    // eslint-disable-next-line no-new-func
+    return new Function("event", "with (this.ownerDocument) with (this.form || {}) with (this) {\n" + source + "\n}");
+  } catch (e) {
+    setTimeout(() => { throw e; });
+    return null;
+  }
+};
+
 const releaseCaptureNow = () => {
   if (!captured) return;
   const { element } = captured;
   captured = null;
-  element.dispatchEvent(new NativeEvent("losecapture"));
+  const event = new NativeEvent("losecapture");
+  const handler = typeof element.onlosecapture === "function" ? element.onlosecapture : attributeHandler(element, "onlosecapture");
+  if (handler) element.addEventListener("losecapture", (e) => apply(handler, element, [e]), { once: true });
+  element.dispatchEvent(event);
 };
 
 part(() => {

@@ -89,24 +89,9 @@ const watchForChanges = (element) => {
   reportWrites(element);
 };
 
-// The handler written in the page's markup, run as the old control ran
-// attribute handlers: `this` the element, the event in `event`, names looked
-// up in the element, its form and the document.
-const markupHandler = (element) => {
-  const source = element.getAttribute("onpropertychange");
-  if (!source) return null;
-  try {
-    // eslint-disable-next-line no-new-func
-    return new Function("event", "with (this.ownerDocument) with (this.form || {}) with (this) {\n" + source + "\n}");
-  } catch (e) {
-    setTimeout(() => { throw e; });
-    return null;
-  }
-};
-
 const installMarkupHandler = (element) => {
   if (propertyHandlers.has(element)) return;
-  const handler = markupHandler(element);
+  const handler = attributeHandler(element, "onpropertychange");
   if (!handler) return;
   propertyHandlers.set(element, handler);
   element.addEventListener("propertychange", (event) => {
