@@ -194,7 +194,8 @@ private slots:
             << QStringList() << "engine"
             << "string string function function function function object object number number object undefined"
                " true true true object object number number number boolean boolean function function function"
-               " undefined function function function function boolean object object undefined";
+               " undefined function function function function boolean object object undefined"
+               " / function function true string string function true true true true string boolean undefined undefined";
         QTest::newRow("collections: all.tags, element.all, document.frames, form.item, getElementById by name")
             << QStringList{"66-collections.js"} << "collections"
             << "2|2|2|I|1|1|2|true|true|true|1|r|r|2|true|r|true|";
@@ -207,9 +208,9 @@ private slots:
         QTest::newRow("expressions: worked out when set and on recalc, removed, never throwing where pages call them")
             << QStringList{"67-element-members.js", "71-style-members.js"} << "expressions"
             << "true|true|this.parentNode.offsetHeight + 'px'|0|true|true|false|true|at 8|'at ' + this.offsetLeft|1 + 'px'|SyntaxError";
-        QTest::newRow("window members: execScript, external's calls, createPopup")
-            << QStringList{"10-dialogs.js", "85-window.js"} << "windowMembers"
-            << "|7|8|vbscript refused|||false|false|true|true|true|80|40|菜单|false|none";
+        QTest::newRow("window members: execScript, external's calls, createPopup, screen, navigator, execCommand")
+            << QStringList{"10-dialogs.js", "74-style-sheets.js", "85-window.js"} << "windowMembers"
+            << "|7|8|vbscript refused|||false|false|true|true|true|80|40|菜单|false|none|96|true|true|true|false|false";
         QTest::newRow("Scripting.Dictionary, VBArray, Enumerator; no file or shell object")
             << QStringList{"20-msxml-documents.js", "30-xml-islands.js", "40-msxml-nodes.js", "50-activex.js", "56-dictionary.js"}
             << "dictionary"
@@ -235,7 +236,10 @@ private slots:
         QVERIFY(probes.open(QIODevice::ReadOnly));
         const QString call = QString::fromUtf8(probes.readAll()) + QStringLiteral("\n;window.sectionProbes[%1]()")
                                  .arg(QString::fromUtf8(QJsonDocument(QJsonArray{probe}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
-        QCOMPARE(runOnBarePage(sections.isEmpty() ? QStringList{QString()} : sections, call), expected);
+        const QString answer = runOnBarePage(sections.isEmpty() ? QStringList{QString()} : sections, call);
+        if (answer != expected) // whole: the comparison shows only its start
+            qWarning("answer: %s", qUtf8Printable(answer));
+        QCOMPARE(answer, expected);
     }
 
     void sectionOnABarePage()

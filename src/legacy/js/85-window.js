@@ -92,3 +92,44 @@ part(() => {
     return popup;
   });
 });
+
+// The rest of what pages read of the old control's window, screen, navigator
+// and document, and JScript's CollectGarbage: values as it gave them, calls
+// that had nothing to do here do nothing.
+part(() => {
+  if (absent(window, "CollectGarbage")) define(window, "CollectGarbage", function CollectGarbage() {});
+  const screenProto = Screen.prototype;
+  // Pages work out the zoom of the text from them.
+  if (absent(screenProto, "logicalXDPI")) accessor(screenProto, "logicalXDPI", () => 96, undefined);
+  if (absent(screenProto, "logicalYDPI")) accessor(screenProto, "logicalYDPI", () => 96, undefined);
+  if (absent(screenProto, "deviceXDPI")) accessor(screenProto, "deviceXDPI", () => Math.round(96 * window.devicePixelRatio), undefined);
+  if (absent(screenProto, "deviceYDPI")) accessor(screenProto, "deviceYDPI", () => Math.round(96 * window.devicePixelRatio), undefined);
+  if (absent(screenProto, "fontSmoothingEnabled")) accessor(screenProto, "fontSmoothingEnabled", () => true, undefined);
+  if (absent(screenProto, "updateInterval")) accessor(screenProto, "updateInterval", () => 0, (value) => {});
+  if (absent(screenProto, "bufferDepth")) accessor(screenProto, "bufferDepth", () => 0, (value) => {});
+  const navigatorProto = Navigator.prototype;
+  const language = () => String(navigator.language || "zh-CN").toLowerCase();
+  for (const name of ["userLanguage", "browserLanguage", "systemLanguage"]) {
+    if (absent(navigatorProto, name)) accessor(navigatorProto, name, language, undefined);
+  }
+  if (absent(Document.prototype, "expando"))
+    accessor(Document.prototype, "expando", () => true, (value) => {});
+  if (absent(CSSStyleSheet.prototype, "owningElement"))
+    accessor(CSSStyleSheet.prototype, "owningElement", function owningElement() { return this.ownerNode; }, undefined);
+});
+
+// document.execCommand's commands of the old control that are the window's:
+// Print prints as window.print() does, Refresh reloads, Stop stops loading.
+// SaveAs is not offered (the page is printed, to a PDF file if need be).
+part(() => {
+  const execCommand = Document.prototype.execCommand;
+  define(Document.prototype, "execCommand", function execCommand_(command) {
+    const name = typeof command === "string" ? command.toLowerCase() : "";
+    const view = this.defaultView;
+    if (view && name === "print") { view.print(); return true; }
+    if (view && name === "refresh") { view.location.reload(); return true; }
+    if (view && name === "stop") { view.stop(); return true; }
+    if (name === "saveas") return false;
+    return apply(execCommand, this, arguments);
+  });
+});

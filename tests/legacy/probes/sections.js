@@ -15,7 +15,11 @@ window.sectionProbes = {
       typeof document.createElement("select").add, typeof document.createElement("select").options.remove,
       typeof b.getClientRects, typeof document.all, typeof document.all.item, typeof document.all.namedItem,
       typeof b.scrollIntoView, typeof b.click, typeof b.isContentEditable, typeof window.external,
-      typeof document.styleSheets, typeof document.selection].join(" ");
+      typeof document.styleSheets, typeof document.selection].join(" ") + " / " + [
+      typeof CSSStyleSheet.prototype.addRule, typeof CSSStyleSheet.prototype.removeRule, "rules" in CSSStyleSheet.prototype,
+      typeof document.charset, typeof document.compatMode, typeof document.elementFromPoint, "onselectstart" in b,
+      "onbeforecopy" in b, "onbeforepaste" in b, "onbeforeprint" in window, typeof window.status,
+      typeof window.offscreenBuffering, typeof window.showHelp, typeof document.namespaces].join(" ");
   },
 
   collections() {
@@ -134,6 +138,10 @@ window.sectionProbes = {
       popup.document.getElementById("menu").innerText);
     document.body.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
     r.push(popup.isOpen, getComputedStyle(frame).display);
+    CollectGarbage();
+    const sheet = document.createStyleSheet();
+    r.push(screen.logicalXDPI, screen.deviceXDPI === Math.round(96 * devicePixelRatio), navigator.userLanguage === navigator.language.toLowerCase(),
+      sheet.owningElement === sheet.ownerNode, document.execCommand("SaveAs"), document.execCommand("bold"));
     return r.join("|");
   },
 
