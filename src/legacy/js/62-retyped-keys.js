@@ -43,7 +43,9 @@ const isEditableText = (element) => element.localName === "textarea"
 // The written character goes in at the caret of the text box.
 const typeCharacter = (target, code) => {
   if (!isEditableText(target) || code <= 0) return;
-  const text = String.fromCharCode(code);
+  // Of the control characters only Enter types anything: a new line in a text area.
+  if (code < 32 && !(code === 13 && target.localName === "textarea")) return;
+  const text = code === 13 ? "\n" : String.fromCharCode(code);
   const start = target.selectionStart ?? target.value.length;
   const end = target.selectionEnd ?? start;
   target.setRangeText(text, start, end, "end");
@@ -56,7 +58,9 @@ const actOnRetyped = (event) => {
   state.done = true;
   const target = event.target;
   const type = apply(keyEventType, event, []);
-  if (type === "keydown" && state.code === 9) moveFocus(target, event.shiftKey);
+  // Tab written in either moves on (a tab character in a text box was never
+  // what such a page meant).
+  if (state.code === 9) moveFocus(target, event.shiftKey);
   else if (type === "keypress") typeCharacter(target, state.code);
 };
 
