@@ -198,7 +198,7 @@ private slots:
                " / function function true string string function true true true true string boolean undefined undefined";
         QTest::newRow("collections: all.tags, element.all, document.frames, form.item, getElementById by name")
             << QStringList{"66-collections.js"} << "collections"
-            << "2|2|2|I|1|1|2|true|true|true|1|r|r|2|true|r|true|";
+            << "2|2|2|I|1|1|2|true|true|true|1|true|r|r|2|true|r|true|";
         QTest::newRow("element members: uniqueID, sourceIndex, removeNode, swapNode, applyElement, attributes")
             << QStringList{"67-element-members.js", "71-style-members.js"} << "elementMembers"
             << "true|true|true|true|0|true|-1|true|true|t|false|true|c|t1<b>2</b>|<u><p id=\"c\">c</p></u>|d|<i id=\"d\">d</i>|";

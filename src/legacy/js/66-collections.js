@@ -62,10 +62,12 @@ part(() => {
 
 part(() => {
   if (!absent(Document.prototype, "frames")) return;
+  const made = new WeakMap();
   accessor(Document.prototype, "frames", function frames() {
     const view = this.defaultView;
     if (!view) return null;
-    return new Proxy(function frames() {}, {
+    if (made.has(this)) return made.get(this);
+    const collection = new Proxy(function frames() {}, {
       apply(target, self, args) {
         const key = args[0];
         return typeof key === "number" ? view.frames[key] : view.frames[String(key)];
@@ -76,6 +78,8 @@ part(() => {
       },
       has(target, key) { return key in view.frames; },
     });
+    made.set(this, collection);
+    return collection;
   }, function (value) { expando(this, "frames", value); });
 });
 

@@ -21,7 +21,7 @@ part(() => {
   if (!external) return;
   const tell = (what) => { try { askShell("notice", { what }); } catch (e) { /* no status bar to tell */ } };
   const members = {
-    AddFavorite(url, title) { tell("favorite"); },
+    AddFavorite() { tell("favorite"); },
     AddChannel() { tell("favorite"); },
     AddDesktopComponent() { tell("favorite"); },
     ImportExportFavorites() { tell("favorite"); },
@@ -105,15 +105,15 @@ part(() => {
   if (absent(screenProto, "deviceXDPI")) accessor(screenProto, "deviceXDPI", () => Math.round(96 * window.devicePixelRatio), undefined);
   if (absent(screenProto, "deviceYDPI")) accessor(screenProto, "deviceYDPI", () => Math.round(96 * window.devicePixelRatio), undefined);
   if (absent(screenProto, "fontSmoothingEnabled")) accessor(screenProto, "fontSmoothingEnabled", () => true, undefined);
-  if (absent(screenProto, "updateInterval")) accessor(screenProto, "updateInterval", () => 0, (value) => {});
-  if (absent(screenProto, "bufferDepth")) accessor(screenProto, "bufferDepth", () => 0, (value) => {});
+  if (absent(screenProto, "updateInterval")) accessor(screenProto, "updateInterval", () => 0, () => {});
+  if (absent(screenProto, "bufferDepth")) accessor(screenProto, "bufferDepth", () => 0, () => {});
   const navigatorProto = Navigator.prototype;
   const language = () => String(navigator.language || "zh-CN").toLowerCase();
   for (const name of ["userLanguage", "browserLanguage", "systemLanguage"]) {
     if (absent(navigatorProto, name)) accessor(navigatorProto, name, language, undefined);
   }
   if (absent(Document.prototype, "expando"))
-    accessor(Document.prototype, "expando", () => true, (value) => {});
+    accessor(Document.prototype, "expando", () => true, () => {});
   if (absent(CSSStyleSheet.prototype, "owningElement"))
     accessor(CSSStyleSheet.prototype, "owningElement", function owningElement() { return this.ownerNode; }, undefined);
 });

@@ -31,7 +31,7 @@ window.sectionProbes = {
     const form = document.getElementById("f");
     const r = [document.all.tags("i").length, p.all.length, p.all.tags("i").length, p.all("n").tagName,
       p.all.item("n").textContent, p.all.n.textContent, p.all[1].textContent, root.all === root.all,
-      document.frames.frameA === frames[0], document.frames("frameA") === frames[0], document.frames.length,
+      document.frames.frameA === frames[0], document.frames("frameA") === frames[0], document.frames.length, document.frames === document.frames,
       form.item("r").id, form.item(1).id, form.item("q").length, form.item("q", 1) === form.elements[2],
       form.namedItem("r").id, document.getElementById("q") === form.elements[0], document.getElementById("none")];
     root.remove();
