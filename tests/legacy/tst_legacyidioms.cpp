@@ -41,6 +41,7 @@ private slots:
     void propertyChangeAsTheUserTypes();
     void clipboardForTheUsersOwnAction();
     void favoriteSaysItIsNotKept();
+    void textRangeAtAPoint();
     void printCommandsOpenTheWindowsDialogs_data();
     void printCommandsOpenTheWindowsDialogs();
     void pageSetUpHoldsForThePrint();
@@ -271,6 +272,18 @@ void TestLegacyIdioms::favoriteSaysItIsNotKept()
     click(view, "favorite");
     QVERIFY(waitUntil([&] { return pageLog(view) == "after favorite"; }));
     QVERIFY(waitUntil([&] { return main->StatusBarMain->panelText(0) == legacy::FavoritesNotKeptText; }));
+}
+
+// moveToPoint: the range goes where the point is in the page's text.
+void TestLegacyIdioms::textRangeAtAPoint()
+{
+    QWebEngineView *view = openIdioms(true);
+    QVERIFY(view);
+    const QVariantList at = evaluate(view, "(() => { const r = document.getElementById('word').getBoundingClientRect();"
+                                           " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+                                .toList();
+    QCOMPARE(at.size(), 2);
+    QCOMPARE(evaluate(view, QString("wordAt(%1, %2)").arg(at[0].toInt()).arg(at[1].toInt())).toString(), QString("elsewhere"));
 }
 
 void TestLegacyIdioms::printCommandsOpenTheWindowsDialogs_data()

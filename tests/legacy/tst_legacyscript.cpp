@@ -222,6 +222,12 @@ private slots:
         QTest::newRow("clipboardData: nothing written or read but for the user")
             << QStringList{"90-text-ranges.js", "92-clipboard.js"} << "clipboardWithoutTheUser"
             << "false||TypeError|pasted";
+        QTest::newRow("what pages read to show: hideFocus kept, isDisabled, isTextEdit, file members, ctrlLeft")
+            << QStringList{"67-element-members.js"} << "shownMembers"
+            << "true|true|false|false|true|true|HTML|true|HTML Document|HyperText Transfer Protocol|true|false|true";
+        QTest::newRow("range geometry: bounding and offset members")
+            << QStringList{"74-style-sheets.js", "90-text-ranges.js", "91-engine-ranges.js", "93-range-geometry.js"} << "rangeGeometry"
+            << "true|true|true|true|true|true";
         QTest::newRow("onpropertychange: a script's writes, attributes and style")
             << QStringList{"60-events.js", "64-property-change.js"} << "propertyChange"
             << "value checked attached:innerHTML className title style.color attached:style.backgroundColor";

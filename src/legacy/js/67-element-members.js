@@ -114,3 +114,52 @@ part(() => {
     define(Document.prototype, "recalc", function recalc() { recalcExpressions(); });
 });
 
+
+// What pages read of an element and a document only to show or to pass on.
+part(() => {
+  const proto = HTMLElement.prototype;
+  const kept = new WeakMap();
+  // The focus ring is the engine's: hideFocus is kept, not obeyed.
+  if (absent(proto, "hideFocus"))
+    accessor(proto, "hideFocus", function () { return kept.get(this) === true; }, function (value) { kept.set(this, !!value); });
+  if (absent(proto, "isDisabled")) accessor(proto, "isDisabled", function () { return this.matches(":disabled"); }, undefined);
+  if (absent(proto, "isMultiLine"))
+    accessor(proto, "isMultiLine", function () { return !(this.localName === "input" || this.localName === "select"); }, undefined);
+  if (absent(proto, "isTextEdit"))
+    accessor(proto, "isTextEdit", function () {
+      return this.localName === "textarea" || this.localName === "body" || this.localName === "button"
+        || (this.localName === "input" && /^(text|search|password|tel|url|email|number|hidden|)$/i.test(this.type || ""));
+    }, undefined);
+  if (absent(proto, "scopeName")) accessor(proto, "scopeName", () => "HTML", undefined);
+  if (absent(proto, "tagUrn")) accessor(proto, "tagUrn", () => "", undefined);
+  const docProto = Document.prototype;
+  if (absent(docProto, "fileModifiedDate")) accessor(docProto, "fileModifiedDate", function () { return this.lastModified; }, undefined);
+  if (absent(docProto, "fileCreatedDate")) accessor(docProto, "fileCreatedDate", () => "", undefined);
+  if (absent(docProto, "fileSize")) accessor(docProto, "fileSize", () => "-1", undefined);
+  if (absent(docProto, "mimeType")) accessor(docProto, "mimeType", () => "HTML Document", undefined);
+  if (absent(docProto, "nameProp")) accessor(docProto, "nameProp", function () { return this.title; }, undefined);
+  if (absent(docProto, "protocol"))
+    accessor(docProto, "protocol", function () {
+      return /^https:/i.test(this.URL) ? "HyperText Transfer Protocol with Privacy" : "HyperText Transfer Protocol";
+    }, undefined);
+  if (absent(docProto, "security"))
+    accessor(docProto, "security", function () {
+      return /^https:/i.test(this.URL) ? "This type of document has a valid security certificate." : "This type of document does not have a security certificate.";
+    }, undefined);
+  if (absent(docProto, "URLUnencoded"))
+    accessor(docProto, "URLUnencoded", function () { try { return decodeURI(this.URL); } catch (e) { return this.URL; } }, undefined);
+  for (const kind of [KeyboardEvent, MouseEvent]) {
+    const eventProto = kind.prototype;
+    for (const [name, key] of [["altLeft", "altKey"], ["ctrlLeft", "ctrlKey"], ["shiftLeft", "shiftKey"]]) {
+      if (absent(eventProto, name)) accessor(eventProto, name, function () { return this[key]; }, undefined);
+    }
+  }
+  const sheetProto = CSSStyleSheet.prototype;
+  if (absent(sheetProto, "readOnly")) accessor(sheetProto, "readOnly", function () { return !this.ownerNode; }, undefined);
+  if (absent(sheetProto, "imports"))
+    accessor(sheetProto, "imports", function () {
+      let rules = [];
+      try { rules = Array.from(this.cssRules); } catch (e) { /* another origin's sheet */ }
+      return rules.filter((rule) => rule instanceof CSSImportRule).map((rule) => rule.styleSheet).filter(Boolean);
+    }, undefined);
+});

@@ -214,4 +214,37 @@ window.sectionProbes = {
     setTimeout(() => { window.probeResult = seen.join(" "); box.remove(); other.remove(); }, 50);
     return "wait";
   },
+
+  // What pages read only to show or pass on.
+  shownMembers() {
+    const input = document.createElement("input");
+    const area = document.createElement("textarea");
+    document.body.append(input, area);
+    input.hideFocus = true;
+    input.disabled = true;
+    const e = new KeyboardEvent("keydown", { ctrlKey: true });
+    const r = [input.hideFocus, input.isDisabled, area.isDisabled, input.isMultiLine, area.isMultiLine, input.isTextEdit,
+      document.body.scopeName, document.fileModifiedDate === document.lastModified, document.mimeType,
+      document.protocol, e.ctrlLeft, e.altLeft, document.styleSheets.length === 0 || document.styleSheets[0].readOnly === false];
+    input.remove();
+    area.remove();
+    return r.join("|");
+  },
+
+  // Where text ranges are: at the text they hold.
+  rangeGeometry() {
+    const b = document.getElementById("b");
+    const box = b.getBoundingClientRect();
+    const text = document.body.createTextRange();
+    text.moveToElementText(b);
+    const engine = document.createRange();
+    engine.selectNodeContents(b);
+    const r = [text.boundingLeft === Math.round(box.left), text.boundingTop === Math.round(box.top),
+      text.boundingWidth > 0, engine.boundingHeight === text.boundingHeight, text.offsetTop === text.boundingTop + scrollY];
+    const input = document.createElement("input");
+    document.body.appendChild(input);
+    r.push(input.createTextRange().boundingTop === Math.round(input.getBoundingClientRect().top));
+    input.remove();
+    return r.join("|");
+  },
 };
