@@ -98,9 +98,7 @@ private:
     // A key or mouse button of the user in the page of `form`.
     static void userClicksInto(TMainForm *form)
     {
-        QWidget *target = form->WebBrowserMain->focusProxy();
-        QVERIFY(target);
-        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(clickAt(form->WebBrowserMain, QPoint(5, 5)));
     }
     QList<HttpCaptureServer::Request> loginRequests() const
     {
@@ -640,7 +638,7 @@ void TestHandOff::refusedLoginIsShownNotHandedOffAgain()
     QCOMPARE(gets[1].target, "/Login.aspx?ReturnUrl=%2fstart&err=1");
     QVERIFY(gets[1].body.isEmpty());
     if (!inFrame)
-        QCOMPARE(form->WebBrowserMain->title(), "refused");
+        QVERIFY(waitForTitle(form->WebBrowserMain, "refused"));
 
     // The user tries again: one more hand-off, one more refusal.
     userClicksInto(form);

@@ -2,7 +2,6 @@
 
 #include "HttpCaptureServer.h"
 
-#include <QDir>
 #include <QFile>
 
 // The pages of tests/legacy/pages, written as pages of the old browser
@@ -17,12 +16,5 @@ inline QByteArray corpusPage(const QString &name)
 
 inline void serveCorpus(HttpCaptureServer &server)
 {
-    const QStringList names = QDir(QStringLiteral(":/legacy")).entryList(QDir::Files);
-    for (const QString &name : names) {
-        HttpCaptureServer::Response response;
-        response.body = corpusPage(name);
-        if (name.endsWith(QLatin1String(".xml")))
-            response.contentType = "text/xml; charset=utf-8";
-        server.setPage("/legacy/" + name.toLatin1(), response);
-    }
+    server.serveFolder(QStringLiteral(":/legacy"), "/legacy/");
 }

@@ -30,12 +30,7 @@ private slots:
                                              15000)
                                         .toString();
             QVERIFY2(outcome.startsWith("threw The dialog page was given the process"), qPrintable(outcome));
-            QVERIFY(waitUntil([] {
-                int forms = 0;
-                for (QWidget *widget : QApplication::topLevelWidgets())
-                    forms += qobject_cast<TMainForm *>(widget) != nullptr;
-                return forms == 1;
-            }));
+            QVERIFY(waitUntil([] { return shellWindowCount() == 1; }, 15000));
             // The caller goes on as before.
             QCOMPARE(evaluate(caller->WebBrowserMain, "document.title").toString(), "Order entry");
         }

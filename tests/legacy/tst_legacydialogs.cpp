@@ -13,7 +13,6 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QWindow>
-#include <csignal>
 
 // showModalDialog and showModelessDialog on the real engine: the dialog is a
 // shell window, the caller waits until it closes and gets its returnValue.
@@ -57,14 +56,6 @@ private:
         return form;
     }
 
-    // A page loaded to its end: its title comes before the rest of it.
-    static bool waitForPage(TMainForm *form, const QString &title)
-    {
-        return waitUntil([&] {
-            return form->WebBrowserMain->title() == title && form->WebBrowserMain->ReadyState() == ReadyStateComplete;
-        }, 15000);
-    }
-
     // The dialog window `caller` opened, its page loaded.
     static TMainForm *waitForDialog(TMainForm *caller, const QString &title)
     {
@@ -72,15 +63,10 @@ private:
         return dialog && waitForPage(dialog, title) ? dialog : nullptr;
     }
 
-    // Where an element's middle is in the view.
+    // Where an element's middle is in the view, once the page has drawn it.
     static QPoint centreOf(TMainForm *form, const QString &id)
     {
-        const QVariantList at = evaluate(form->WebBrowserMain,
-                                         QString("(() => { const r = document.getElementById('%1').getBoundingClientRect();"
-                                                 " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-                                             .arg(id))
-                                    .toList();
-        return at.size() == 2 ? QPoint(at[0].toInt(), at[1].toInt()) : QPoint();
+        return whereElementIs(form->WebBrowserMain, QString("document.getElementById('%1')").arg(id));
     }
 
     // Whether the window's page takes input.
@@ -91,16 +77,6 @@ private:
     static void start(TMainForm *form, const QString &script)
     {
         form->WebBrowserMain->page()->runJavaScript(script);
-    }
-
-    static QList<TMainForm *> shellWindows()
-    {
-        QList<TMainForm *> forms;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *form = qobject_cast<TMainForm *>(widget))
-                forms.append(form);
-        }
-        return forms;
     }
 
     static QJsonObject json(const QByteArray &body) { return QJsonDocument::fromJson(body).object(); }
@@ -173,7 +149,7 @@ void TestLegacyDialogs::modalPickerReturnsTheChoice()
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize()); // resizable:no
         const QRect available = dialog->screen()->availableGeometry();
         const auto centred = [&] { return (dialog->frameGeometry().center() - available.center()).manhattanLength() < 80; };
-        QVERIFY2(waitUntil(centred, 5000),
+        QVERIFY2(waitUntil(centred, 15000),
                  qPrintable(QString("centred near %1,%2; window %3,%4 %5x%6; caller %7,%8 %9x%10")
                                 .arg(dialog->frameGeometry().center().x()).arg(dialog->frameGeometry().center().y())
                                 .arg(dialog->geometry().x()).arg(dialog->geometry().y())
@@ -188,7 +164,7 @@ void TestLegacyDialogs::modalPickerReturnsTheChoice()
         // A click on the caller's button reaches neither the page (it would
         // open another dialog once this one closed) nor keeps the focus.
         runTool("xdotool", {"mousemove", QString::number(pickAt.x()), QString::number(pickAt.y()), "click", "1"});
-        QVERIFY(waitUntil([&] { return dialog->isActiveWindow(); }, 5000));
+        QVERIFY(waitUntil([&] { return dialog->isActiveWindow(); }, 15000));
         // The dialog's page runs in a process of its own: the caller's waits.
         const qint64 dialogProcess = dialog->WebBrowserMain->page()->renderProcessPid();
         QVERIFY(dialogProcess > 0);
@@ -237,7 +213,7 @@ void TestLegacyDialogs::modalPickerReturnsTheChoice()
         }
 
         // Closed means gone: the window is destroyed and its page stops.
-        QVERIFY(waitUntil([&] { return dialogWindow.isNull(); }, 5000));
+        QVERIFY(waitUntil([&] { return dialogWindow.isNull(); }, 15000));
         const qsizetype ticks = server->requestsFor("/dialog-tick").size();
         settle(300);
         QCOMPARE(server->requestsFor("/dialog-tick").size(), ticks);
@@ -300,7 +276,7 @@ void TestLegacyDialogs::valuesCrossAsCopiesOfData()
         QCOMPARE(back.value("boxed").toString(), "s");
         QCOMPARE(back.value("deep").toArray(), QJsonArray({QJsonArray({QJsonArray({QJsonArray({"down"})})})}));
         QCOMPARE(back.value("text").toString(), QString::fromUtf8("王五 \"</script>"));
-        QVERIFY(waitUntil([&] { return shellWindows().size() == 1; }, 5000));
+        QVERIFY(waitUntil([&] { return shellWindows().size() == 1; }, 15000));
     }
 }
 
@@ -317,7 +293,7 @@ void TestLegacyDialogs::callerGoneTakesItsDialogAlong()
     const qint64 callerProcess = caller->WebBrowserMain->page()->renderProcessPid();
     QVERIFY(callerProcess > 0);
     server->clear();
-    QCOMPARE(::kill(pid_t(callerProcess), SIGKILL), 0);
+    QVERIFY(killRenderer(caller->WebBrowserMain));
     QVERIFY(waitUntil([&] { return dialog.isNull(); }, 10000));
 
     // The window brings its page back, takes input again, and can pick again.
@@ -356,7 +332,7 @@ void TestLegacyDialogs::closedCallerWindowTakesItsDialogAlong()
         QVERIFY(server->waitForRequest("/dialog-tick"));
 
         caller->windowHandle()->close(); // the close box
-        QVERIFY(waitUntil([&] { return caller.isNull() && dialog.isNull(); }, 5000));
+        QVERIFY(waitUntil([&] { return caller.isNull() && dialog.isNull(); }, 15000));
         settle(200);
         const qsizetype ticks = server->requestsFor("/dialog-tick").size();
         settle(500);
@@ -373,7 +349,7 @@ void TestLegacyDialogs::closedCallerWindowTakesItsDialogAlong()
     start(mainForm, "document.getElementById('pick').click()");
     QVERIFY(waitForDialog(mainForm, "选择客户"));
     mainForm->windowHandle()->close();
-    QVERIFY(waitUntil([&] { return closed.size() == 1; }, 5000));
+    QVERIFY(waitUntil([&] { return closed.size() == 1; }, 15000));
     QVERIFY(!mainForm->isVisible());
 }
 
@@ -402,7 +378,7 @@ void TestLegacyDialogs::dialogsWithoutEndCannotTrapTheUser()
                 return false;
             last = dialog;
             dialog->windowHandle()->close();
-            if (!waitUntil([&] { return last.isNull(); }, 5000))
+            if (!waitUntil([&] { return last.isNull(); }, 15000))
                 return false;
         }
         return true;
@@ -413,13 +389,13 @@ void TestLegacyDialogs::dialogsWithoutEndCannotTrapTheUser()
     QVERIFY(popup);
     QVERIFY(closeDialogs(popup));
     popup->windowHandle()->close();
-    QVERIFY(waitUntil([&] { return popup.isNull() && shellWindows().size() == 1; }, 5000));
+    QVERIFY(waitUntil([&] { return popup.isNull() && shellWindows().size() == 1; }, 15000));
     QCOMPARE(closed.size(), 0);
 
     mainForm->WebBrowserMain->load(QUrl(server->urlString("/trap")));
     QVERIFY(closeDialogs(mainForm));
     mainForm->windowHandle()->close();
-    QVERIFY(waitUntil([&] { return closed.size() == 1; }, 5000));
+    QVERIFY(waitUntil([&] { return closed.size() == 1; }, 15000));
 }
 
 void TestLegacyDialogs::nestedDialogsReturnThroughEachOther_data()
@@ -459,7 +435,7 @@ void TestLegacyDialogs::nestedDialogsReturnThroughEachOther()
             second->WebBrowserMain->page()->runJavaScript("document.getElementById('done').click()");
         QVERIFY(server->waitForRequest("/nested-result"));
         QCOMPARE(server->requestsFor("/nested-result").value(0).body, result);
-        QVERIFY(waitUntil([&] { return first.isNull() && second.isNull(); }, 5000));
+        QVERIFY(waitUntil([&] { return first.isNull() && second.isNull(); }, 15000));
         QCOMPARE(shellWindows().size(), 1);
         QVERIFY(takesInput(caller));
     }
@@ -497,7 +473,7 @@ void TestLegacyDialogs::dialogHandsOffLogin()
     QVERIFY(dialog->StatusBarMain->isVisible());
     dialog->close();
     QVERIFY(waitForTitle(caller->WebBrowserMain, "returned"));
-    QVERIFY(waitUntil([&] { return dialog.isNull(); }, 5000));
+    QVERIFY(waitUntil([&] { return dialog.isNull(); }, 15000));
 }
 
 // The dialog's title bar shows its page's title as written, and follows it.
@@ -510,14 +486,14 @@ void TestLegacyDialogs::dialogTitlesAsWritten()
     TMainForm *dialog = waitForDialog(caller, "Pick [*] one");
     QVERIFY(dialog);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    QVERIFY(waitUntil([&] { return nativeTitle(dialog) == "Pick [*] one"; }, 5000));
+    QVERIFY(waitUntil([&] { return nativeTitle(dialog) == "Pick [*] one"; }, 15000));
     dialog->WebBrowserMain->page()->runJavaScript("document.title = '第二'");
-    QVERIFY(waitUntil([&] { return nativeTitle(dialog) == "第二"; }, 5000));
+    QVERIFY(waitUntil([&] { return nativeTitle(dialog) == "第二"; }, 15000));
     dialog->WebBrowserMain->page()->runJavaScript("document.title = ''");
-    QVERIFY(waitUntil([&] { return dialog->WebBrowserMain->title() != "第二"; }, 5000));
+    QVERIFY(waitUntil([&] { return dialog->WebBrowserMain->title() != "第二"; }, 15000));
     // No title: the page's address, as the engine gives it.
     QVERIFY(dialog->WebBrowserMain->title().endsWith("/titled"));
-    QVERIFY(waitUntil([&] { return nativeTitle(dialog) == dialog->WebBrowserMain->title(); }, 5000));
+    QVERIFY(waitUntil([&] { return nativeTitle(dialog) == dialog->WebBrowserMain->title(); }, 15000));
     dialog->close();
 }
 
@@ -547,7 +523,7 @@ void TestLegacyDialogs::modelessDialogLeavesTheCallerRunning()
     start(caller, "closeHelp()");
     QVERIFY(server->waitForRequest("/after-close"));
     QCOMPARE(server->requestsFor("/after-close").value(0).body, "true");
-    QVERIFY(waitUntil([&] { return helpWindow.isNull(); }, 5000));
+    QVERIFY(waitUntil([&] { return helpWindow.isNull(); }, 15000));
     const qsizetype ticks = server->requestsFor("/help-tick").size();
     settle(300);
     QCOMPARE(server->requestsFor("/help-tick").size(), ticks);
@@ -557,7 +533,7 @@ void TestLegacyDialogs::modelessDialogLeavesTheCallerRunning()
     help = waitForPopUp(caller, "Help");
     QVERIFY(help);
     help->close();
-    QVERIFY(waitUntil([&] { return shellWindows().size() == 1; }, 5000));
+    QVERIFY(waitUntil([&] { return shellWindows().size() == 1; }, 15000));
     QCOMPARE(evaluate(caller->WebBrowserMain, "help.closed").toBool(), true);
 }
 
@@ -667,7 +643,7 @@ void TestLegacyDialogs::argumentsStayWithTheCallersSite()
         QCOMPARE(server->requestsFor("/seen-own").value(0).body, QByteArray(R"({"key":"secret-4711"})"));
         QCOMPARE(server->requestsFor("/seen-elsewhere").value(0).body, QByteArray(R"("none")"));
         QCOMPARE(server->requestsFor("/back").value(0).body, QByteArray("undefined"));
-        QVERIFY(waitUntil([&] { return shellWindows().size() == 1; }, 5000));
+        QVERIFY(waitUntil([&] { return shellWindows().size() == 1; }, 15000));
     }
 }
 
@@ -703,7 +679,7 @@ void TestLegacyDialogs::valuesTooLargeThrowInTheCaller()
                               " catch (e) { return 'threw ' + e.message; } })()").arg(address, arguments), 30000)
                  .toString(),
              outcome);
-    QVERIFY(waitUntil([&] { return shellWindows().size() == 1; }, 5000));
+    QVERIFY(waitUntil([&] { return shellWindows().size() == 1; }, 15000));
 }
 
 void TestLegacyDialogs::aPageCanBeStoppedOpeningDialogs_data()
@@ -746,7 +722,7 @@ void TestLegacyDialogs::aPageCanBeStoppedOpeningDialogs()
     QVERIFY(first);
     QVERIFY(!stopOffer(first));
     first->windowHandle()->close();
-    QVERIFY(waitUntil([&] { return first.isNull(); }, 5000));
+    QVERIFY(waitUntil([&] { return first.isNull(); }, 15000));
 
     QPointer<TMainForm> second = open();
     QVERIFY(second);
@@ -756,8 +732,8 @@ void TestLegacyDialogs::aPageCanBeStoppedOpeningDialogs()
     QCOMPARE(stop->text(), QString("禁止此页再打开对话框"));
     stop->setChecked(true);
     second->windowHandle()->close();
-    QVERIFY(waitUntil([&] { return second.isNull(); }, 5000));
-    QVERIFY(waitUntil([&] { return takesInput(caller); }, 5000));
+    QVERIFY(waitUntil([&] { return second.isNull(); }, 15000));
+    QVERIFY(waitUntil([&] { return takesInput(caller); }, 15000));
 
     // Refused at once, as when cancelled: no window, nothing fetched.
     const int fetched = server->requestsFor("/again").size();

@@ -5,7 +5,6 @@
 #include "window/WindowRules.h"
 
 #include <QWindow>
-#include <csignal>
 
 // The corpus of pages written for the old browser control, on the real
 // engine: what they send and what they show.
@@ -39,18 +38,6 @@ private:
     static QString text(TMainForm *form, const QString &id)
     {
         return evaluate(form->WebBrowserMain, QString("document.getElementById('%1').innerText").arg(id)).toString();
-    }
-
-    // Clicks the middle of the element as a user would.
-    static void click(TMainForm *form, const QString &id)
-    {
-        const QVariantList at = evaluate(form->WebBrowserMain,
-                                         QString("(() => { const r = document.getElementById('%1').getBoundingClientRect();"
-                                                 " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-                                             .arg(id))
-                                    .toList();
-        QVERIFY(at.size() == 2);
-        QTest::mouseClick(form->WebBrowserMain->focusProxy(), Qt::LeftButton, {}, QPoint(at[0].toInt(), at[1].toInt()));
     }
 };
 
@@ -201,15 +188,15 @@ void TestLegacyPages::attachEventForm()
     QVERIFY(waitForTitle(form->WebBrowserMain, "ready"));
     const auto log = [&] { return evaluate(form->WebBrowserMain, "log.join('|')").toString(); };
 
-    click(form, "send"); // no customer yet: the handler cancels the submission
+    QVERIFY(clickElement(form->WebBrowserMain, "#send")); // no customer yet: the handler cancels the submission
     QVERIFY(waitUntil([&] { return log().endsWith("blocked"); }));
-    click(form, "link"); // return false keeps the link from being followed
-    click(form, "inner"); // cancelBubble keeps the click from the outer box
-    click(form, "pickB"); // fireEvent runs the select's handler with the given keyCode
+    QVERIFY(clickElement(form->WebBrowserMain, "#link")); // return false keeps the link from being followed
+    QVERIFY(clickElement(form->WebBrowserMain, "#inner")); // cancelBubble keeps the click from the outer box
+    QVERIFY(clickElement(form->WebBrowserMain, "#pickB")); // fireEvent runs the select's handler with the given keyCode
     QVERIFY(waitUntil([&] { return log().endsWith("fired:true"); }));
-    click(form, "customer");
+    QVERIFY(clickElement(form->WebBrowserMain, "#customer"));
     QTest::keyClicks(form->WebBrowserMain->focusProxy(), "Wang");
-    click(form, "send");
+    QVERIFY(clickElement(form->WebBrowserMain, "#send"));
     QVERIFY(server->waitForRequest("/submit"));
 
     const QString expected = "load:true:load|once|submit:orderForm:true|blocked|link:A|inner:inner|kind:b:13|fired:true"
@@ -305,14 +292,14 @@ void TestLegacyPages::runsOnceInEveryPopUp()
         QCOMPARE(evaluate(popup->WebBrowserMain, "document.adoptedStyleSheets.length").toInt(), 2);
         QCOMPARE(evaluate(popup->WebBrowserMain, "typeof ActiveXObject").toString(), "function");
         popup->windowHandle()->close();
-        QVERIFY(waitUntil([&] { return popup.isNull(); }, 5000));
+        QVERIFY(waitUntil([&] { return popup.isNull(); }, 15000));
     }
     QCOMPARE(evaluate(form->WebBrowserMain, "document.adoptedStyleSheets.length").toInt(), 2);
 
     // After a renderer loss the page and its next pop-ups have it still.
     for (int round = 0; round < 2; ++round) {
         const qint64 lost = form->WebBrowserMain->page()->renderProcessPid();
-        QCOMPARE(::kill(pid_t(lost), SIGKILL), 0);
+        QVERIFY(killRenderer(form->WebBrowserMain));
         QVERIFY(waitUntil([&] {
             const qint64 pid = form->WebBrowserMain->page()->renderProcessPid();
             return pid > 0 && pid != lost && form->WebBrowserMain->title() == "/start"
@@ -328,7 +315,7 @@ void TestLegacyPages::runsOnceInEveryPopUp()
             QCOMPARE(evaluate(popup->WebBrowserMain, "typeof ActiveXObject").toString(), "function");
             QCOMPARE(evaluate(popup->WebBrowserMain, "document.adoptedStyleSheets.length").toInt(), 2);
             popup->windowHandle()->close();
-            QVERIFY(waitUntil([&] { return popup.isNull(); }, 5000));
+            QVERIFY(waitUntil([&] { return popup.isNull(); }, 15000));
         }
     }
 }

@@ -4,7 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QUrlQuery>
-#include <csignal>
 
 // The page script over a long run of the program: a few hundred pop-ups and
 // dialogs opened and closed, renderers lost now and then. Every new page
@@ -79,20 +78,6 @@ private:
             }
         }
         return true;
-    }
-
-    static int shellWindows()
-    {
-        int count = 0;
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            count += qobject_cast<TMainForm *>(widget) != nullptr;
-        return count;
-    }
-
-    static bool killRenderer(QWebEngineView *view)
-    {
-        const qint64 pid = view->page()->renderProcessPid();
-        return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
     }
 
     // The main window shows the driver page of batch `batch` with its
@@ -238,7 +223,7 @@ void TestLegacyWindows::keptOverHundredsOfWindows()
                                                   .arg(window).arg(where, seen.modalDialog, seen.activeX)));
         if (where == "dialog")
             QCOMPARE(seen.arguments, QString("{\"n\":%1}").arg(window));
-        QVERIFY2(waitUntil([&] { return !closings(window).isEmpty() && shellWindows() == 1; }, 15000),
+        QVERIFY2(waitUntil([&] { return !closings(window).isEmpty() && shellWindowCount() == 1; }, 15000),
                  qPrintable(QString("window #%1 (%2) did not close").arg(window).arg(where)));
         QCOMPARE(closings(window).first(), window % 3 == 1 ? "twice " + QByteArray::number(2 * window) : "closed");
 
@@ -262,11 +247,10 @@ void TestLegacyWindows::keptOverHundredsOfWindows()
         } else {
             const QString held = id + "h";
             main->WebBrowserMain->page()->runJavaScript(QString("modeless('%1', true)").arg(held));
-            QVERIFY(waitUntil([&] { return !probes("dialog", held).isEmpty() && shellWindows() == 2; }, 15000));
+            QVERIFY(waitUntil([&] { return !probes("dialog", held).isEmpty() && shellWindowCount() == 2; }, 15000));
             TMainForm *dialog = nullptr;
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *form = qobject_cast<TMainForm *>(widget);
-                if (form && form != main.get())
+            for (TMainForm *form : shellWindows()) {
+                if (form != main.get())
                     dialog = form;
             }
             QVERIFY(dialog);
@@ -274,7 +258,7 @@ void TestLegacyWindows::keptOverHundredsOfWindows()
             QVERIFY(killRenderer(dialog->WebBrowserMain));
             QVERIFY2(waitUntil([&] { return probes("dialog", held).size() == 2; }, 20000), "the held dialog after its renderer loss");
             main->WebBrowserMain->page()->runJavaScript("window.held.close()");
-            QVERIFY(waitUntil([&] { return shellWindows() == 1; }, 15000));
+            QVERIFY(waitUntil([&] { return shellWindowCount() == 1; }, 15000));
             for (const Probe &page : probes("dialog", held))
                 QVERIFY2(page.hasScript(), qPrintable(QString("held dialog of batch %1: showModalDialog %2, ActiveXObject %3")
                                                           .arg(batch).arg(page.modalDialog, page.activeX)));

@@ -54,10 +54,13 @@ private slots:
         QRect frame;
         QRect screen;
         DialogDriver<QMessageBox> driver([&](QMessageBox *box) {
-            waitUntil([&] { return box->frameGeometry() != box->geometry(); }, 2000); // framed by the window manager
-            settle(200);
-            frame = box->frameGeometry();
+            // Framed by the window manager, and placed where it goes.
             screen = box->screen()->availableGeometry();
+            waitUntil([&] {
+                frame = box->frameGeometry();
+                return frame != box->geometry() && qAbs(frame.center().x() - screen.center().x()) <= 2
+                    && qAbs(frame.center().y() - screen.center().y()) <= 30;
+            }, 10000);
             box->button(QMessageBox::Yes)->click();
         });
         platform::showWarningMessageBox(text);

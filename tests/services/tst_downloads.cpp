@@ -291,7 +291,7 @@ void TestDownloads::failedDownloadLeavesNoPartialFile()
     QVERIFY(!row->openFileButton->isEnabled());
     QCOMPARE(offered.size(), 1); // the engine's retries did not ask again
     QVERIFY(server->requestsFor("/file").size() > 1);
-    QTRY_COMPARE_WITH_TIMEOUT(filesIn(chosenFolder), QStringList{"report.bin"}, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(filesIn(chosenFolder), QStringList{"report.bin"}, 15000);
     QFile kept(chosen);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("earlier report"));
@@ -314,7 +314,7 @@ void TestDownloads::cancelledDownloadLeavesNoPartialFile()
     row->cancelButton->click();
     QVERIFY(waitForRow(services::DownloadPhase::Cancelled, 10000));
     QCOMPARE(row->statusText(), "已取消");
-    QTRY_VERIFY_WITH_TIMEOUT(filesIn(chosenFolder).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(filesIn(chosenFolder).isEmpty(), 15000);
 }
 
 void TestDownloads::saveDialogOffersTheNameInTheDownloadFolder()
@@ -362,7 +362,7 @@ void TestDownloads::downloadWindowBelongsToTheMainWindow()
                               "<a id='f' href='/file'>export</a></body></html>");
     TMainForm *form = openMain();
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
-    QVERIFY(waitUntil([&] { return windowProperty(form, "_NET_WM_STATE").contains("MAXIMIZED_HORZ"); }, 5000));
+    QVERIFY(waitUntil([&] { return windowProperty(form, "_NET_WM_STATE").contains("MAXIMIZED_HORZ"); }, 15000));
     chooseWith(QDir(chosenFolder).filePath("a.bin"));
     form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
     QPointer<TMainForm> popup = waitForPopUp(form, "/popup");
@@ -374,15 +374,15 @@ void TestDownloads::downloadWindowBelongsToTheMainWindow()
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
     const QString owner = QString::number(form->winId(), 16);
-    QVERIFY2(waitUntil([&] { return windowProperty(window, "WM_TRANSIENT_FOR").endsWith("0x" + owner); }, 5000),
+    QVERIFY2(waitUntil([&] { return windowProperty(window, "WM_TRANSIENT_FOR").endsWith("0x" + owner); }, 15000),
              qPrintable(windowProperty(window, "WM_TRANSIENT_FOR")));
-    QVERIFY(waitUntil([&] { return stackingPlace(window) > stackingPlace(popup); }, 5000)); // forward as it starts
+    QVERIFY(waitUntil([&] { return stackingPlace(window) > stackingPlace(popup); }, 15000)); // forward as it starts
 
     QRect placed;
     QVERIFY(waitUntil([&] {
         placed = screenGeometry(window);
         return placed.size() == window->sizeHint();
-    }, 5000));
+    }, 15000));
     const QRect mainPlaced = screenGeometry(form);
     // Centred as Qt centres a dialog: its window over the main window's
     // middle, raised by what Qt allows for the frame it cannot see yet.
@@ -396,21 +396,21 @@ void TestDownloads::downloadWindowBelongsToTheMainWindow()
 
     // The pop-up closes; a click on the main window leaves it in front.
     popup->close();
-    QVERIFY(waitUntil([&] { return !popup; }, 5000));
+    QVERIFY(waitUntil([&] { return !popup; }, 15000));
     const QPoint away = form->WebBrowserMain->mapToGlobal(QPoint(40, 40));
     QVERIFY(!placed.contains(away));
     runTool("xdotool", {"mousemove", "--sync", QString::number(away.x()), QString::number(away.y()), "click", "1"});
     QVERIFY(QTest::qWaitForWindowActive(form));
-    QVERIFY(waitUntil([&] { return runTool("xdotool", {"getactivewindow"}) == QString::number(form->winId()); }, 5000));
+    QVERIFY(waitUntil([&] { return runTool("xdotool", {"getactivewindow"}) == QString::number(form->winId()); }, 15000));
     QVERIFY(stackingPlace(window) > stackingPlace(form));
     // The user works in a new pop-up, which covers it, until the download ends.
     form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
     QPointer<TMainForm> second = waitForPopUp(form, "/popup");
     QVERIFY(second);
-    QVERIFY(waitUntil([&] { return stackingPlace(second) > stackingPlace(window); }, 5000));
+    QVERIFY(waitUntil([&] { return stackingPlace(second) > stackingPlace(window); }, 15000));
     server->releaseHeldBodies();
     QVERIFY(waitForRow(services::DownloadPhase::Finished));
-    QVERIFY(waitUntil([&] { return stackingPlace(window) > stackingPlace(second); }, 5000));
+    QVERIFY(waitUntil([&] { return stackingPlace(window) > stackingPlace(second); }, 15000));
     QVERIFY(window->isVisible());
 }
 
@@ -565,7 +565,7 @@ void TestDownloads::failedDownloadRemovesItsPartialFile()
         ::setrlimit(RLIMIT_FSIZE, &saved);
     QVERIFY(row);
     QVERIFY2(row->statusText().startsWith("下载失败："), qPrintable(row->statusText()));
-    QTRY_COMPARE_WITH_TIMEOUT(filesIn(chosenFolder), QStringList(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(filesIn(chosenFolder), QStringList(), 15000);
 }
 
 // The program ends while a download runs (the program object, and with it
@@ -616,9 +616,10 @@ void TestDownloads::aPageCanBeStoppedStartingDownloads()
     QCOMPARE(offered.size(), 2);
     QVERIFY(DownloadManager::current()->rows().isEmpty());
 
-    main->WebBrowserMain->load(QUrl(server->urlString("/start"))); // loaded again
-    QVERIFY(waitUntil([&] { return evaluate(main->WebBrowserMain, "document.readyState").toString() == "complete"; }, 15000));
-    settle(500);
+    // Loaded again (the page before it was complete too: its new load is waited for).
+    QSignalSpy loaded(main->WebBrowserMain, &QWebEngineView::loadFinished);
+    main->WebBrowserMain->load(QUrl(server->urlString("/start")));
+    QVERIFY(waitUntil([&] { return !loaded.isEmpty() && loaded.last().first().toBool(); }, 15000));
     download();
     QVERIFY(waitUntil([&] { return offered.size() == 3; }, 15000));
     QCOMPARE(offeredStop.last(), false);

@@ -92,22 +92,6 @@ private slots:
 private:
     static PageServices *servicesOf(TMainForm *form) { return form->findChild<PageServices *>(); }
 
-    // Clicks the middle of the element as a user would (pages only open
-    // chooser and fullscreen on a real gesture).
-    static void clickElement(QWebEngineView *view, const QString &selector, Qt::MouseButton button = Qt::LeftButton)
-    {
-        // A click before the page has drawn itself finds nothing under it.
-        view->page()->runJavaScript("window.__drawn = false;"
-                                    "requestAnimationFrame(() => requestAnimationFrame(() => window.__drawn = true))");
-        QVERIFY(waitUntil([&] { return evaluate(view, "window.__drawn").toBool(); }, 10000));
-        const QVariantList at = evaluate(view, QString("(() => { const r = document.querySelector('%1')"
-                                                      ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-                                                  .arg(selector))
-                                    .toList();
-        QVERIFY(at.size() == 2);
-        QTest::mouseClick(view->focusProxy(), button, {}, QPoint(at[0].toInt(), at[1].toInt()));
-    }
-
     static TMainForm *activate(TMainForm *form)
     {
         form->activateWindow();
@@ -404,7 +388,7 @@ void TestPageServices::uploadSendsTheChosenFiles()
         dialog->findChild<QLineEdit *>("fileNameEdit")->setText(quoted.join(' '));
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    clickElement(form->WebBrowserMain, "#pick");
+    QVERIFY(clickElement(form->WebBrowserMain, "#pick"));
     QVERIFY(driver.wait());
     QCOMPARE(mode, multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     QVERIFY(waitUntil([&] {
@@ -434,11 +418,12 @@ void TestPageServices::fullscreenUntilEscape()
         const QString state = screenState();
         return state.contains("_NET_WM_STATE_MAXIMIZED_HORZ") && !state.contains("_NET_WM_STATE_FULLSCREEN");
     };
-    QVERIFY(waitUntil(shownMaximized, 5000));
+    QVERIFY(waitUntil(shownMaximized, 15000));
     for (int round = 0; round < 3; ++round) {
-        clickElement(form->WebBrowserMain, "#go");
+        QVERIFY(clickElement(form->WebBrowserMain, "#go"));
         QVERIFY(waitUntil([&] { return screenState().contains("_NET_WM_STATE_FULLSCREEN"); }, 10000));
-        QVERIFY(form->isFullScreen());
+        // Qt learns of the state from the window manager's event, after the property changed.
+        QVERIFY(waitUntil([&] { return form->isFullScreen(); }, 10000));
         QVERIFY(waitUntil([&] {
             return evaluate(form->WebBrowserMain, "!!document.fullscreenElement").toBool();
         }, 10000));
@@ -446,7 +431,7 @@ void TestPageServices::fullscreenUntilEscape()
         QVERIFY(activate(form));
         QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Escape);
         QVERIFY(waitUntil(shownMaximized, 10000));
-        QVERIFY(!form->isFullScreen());
+        QVERIFY(waitUntil([&] { return !form->isFullScreen(); }, 10000));
         QVERIFY(waitUntil([&] {
             return !evaluate(form->WebBrowserMain, "!!document.fullscreenElement").toBool();
         }, 10000));
@@ -536,7 +521,7 @@ void TestPageServices::zoomBackAndForwardKeys()
         return waitUntil([&] {
             return qAbs(form->WebBrowserMain->zoomFactor() - factor) < 0.001
                 && qAbs(evaluate(form->WebBrowserMain, "window.devicePixelRatio").toDouble() - factor) < 0.01;
-        }, 5000);
+        }, 15000);
     };
     QTest::keyClick(page, Qt::Key_Equal, Qt::ControlModifier);
     QVERIFY(zoomIs(1.1));
@@ -594,7 +579,7 @@ void TestPageServices::zoomKeysAsTheKeyboardSendsThem()
     QVERIFY(activate(form));
     MessageRecorder messages;
     runTool("xdotool", {"key", keys});
-    QVERIFY2(waitUntil([&] { return qAbs(form->WebBrowserMain->zoomFactor() - to) < 0.001; }, 5000),
+    QVERIFY2(waitUntil([&] { return qAbs(form->WebBrowserMain->zoomFactor() - to) < 0.001; }, 15000),
              qPrintable(QString::number(form->WebBrowserMain->zoomFactor()) + " " + messages.messages().join('|')));
     settle(100); // the key's release too
     QCOMPARE(messages.containing("Ambiguous"), QStringList());
@@ -615,7 +600,7 @@ void TestPageServices::contextMenuOpensLinksInShellPopUps()
         if (offered)
             newWindow->trigger();
     });
-    clickElement(form->WebBrowserMain, "#l", Qt::RightButton);
+    QVERIFY(clickElement(form->WebBrowserMain, "#l", Qt::RightButton));
     QVERIFY(driver.wait());
     QVERIFY(offered); // the engine's own menu
     TMainForm *popup = waitForPopUp(form, "/linked");

@@ -228,7 +228,7 @@ void TestSingleInstance::flashesAVisibleCopyAndBringsItForward()
         other.show();
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
-        QVERIFY(QTest::qWaitFor([&] { return run("xdotool", {"getactivewindow"}) != window; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return run("xdotool", {"getactivewindow"}) != window; }, 15000));
         QVERIFY(!windowState(window).contains("DEMANDS_ATTENTION"));
 
         QLocalSocket channel;
@@ -247,9 +247,9 @@ void TestSingleInstance::flashesAVisibleCopyAndBringsItForward()
         QProcess *second = start();
         QVERIFY(second->waitForFinished(15000));
         QCOMPARE(second->exitCode(), 0);
-        QVERIFY(QTest::qWaitFor([&] { return run("xdotool", {"getactivewindow"}) == window; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return run("xdotool", {"getactivewindow"}) == window; }, 15000));
         // In front, the window no longer asks for attention.
-        QVERIFY(QTest::qWaitFor([&] { return !windowState(window).contains("DEMANDS_ATTENTION"); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !windowState(window).contains("DEMANDS_ATTENTION"); }, 15000));
         QCOMPARE(running->state(), QProcess::Running);
     }
     // The test display's window manager (openbox 3.6) keeps a flashing

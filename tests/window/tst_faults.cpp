@@ -6,7 +6,6 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <memory>
-#include <signal.h>
 
 class TestFaults : public QObject, public ShellTestBed
 {
@@ -23,24 +22,6 @@ private slots:
     void serverDownAtStartSettles();
     void handOffIntoAVanishedFrameSendsNothing();
     void windowClosedDuringHandOffSendsNothing();
-
-private:
-    // A page loaded again after a loss may have asked for its address before
-    // its new process is up: killed once there is one.
-    bool killRenderer(QWebEngineView *view)
-    {
-        waitUntil([&] { return view->page()->renderProcessPid() > 0; }, 15000);
-        const qint64 pid = view->page()->renderProcessPid();
-        return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
-    }
-    int topLevelForms() const
-    {
-        int count = 0;
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            count += qobject_cast<TMainForm *>(widget) != nullptr;
-        return count;
-    }
-
 };
 
 void TestFaults::init()
@@ -74,12 +55,12 @@ void TestFaults::rendererThatKeepsDyingShowsWhatHappened()
     TMainForm *form = openMain();
     QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     for (int loss = 1; loss <= 3; ++loss) {
-        settle(300);
+        QVERIFY(waitUntil([&] { return form->WebBrowserMain->ReadyState() == ReadyStateComplete; }, 15000));
         QVERIFY(killRenderer(form->WebBrowserMain));
         QVERIFY(waitUntil([&] { return server->requestsFor("/start").size() == loss + 1; }, 15000));
         QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
     }
-    settle(300);
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->ReadyState() == ReadyStateComplete; }, 15000));
     QVERIFY(killRenderer(form->WebBrowserMain)); // a fourth time within a minute
     QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == u8"页面无法显示"; }, 15000));
     settle(1500);
@@ -112,8 +93,9 @@ void TestFaults::pageAnsweringAFormIsNotPostedAgain()
     QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/form"; }, 15000));
     form->WebBrowserMain->page()->runJavaScript("document.forms[0].submit()");
     QVERIFY(waitUntil([&] { return server->requestsFor("/order").size() == 1; }, 15000));
-    QVERIFY(waitUntil([&] { return form->WebBrowserMain->url().path() == "/order"; }, 15000));
-    settle(300);
+    QVERIFY(waitUntil([&] {
+        return form->WebBrowserMain->url().path() == "/order" && form->WebBrowserMain->ReadyState() == ReadyStateComplete;
+    }, 15000));
     QVERIFY(killRenderer(form->WebBrowserMain));
     // Not left blank, nor on the engine's page about a form it would send
     // again: the address is asked for anew.
@@ -135,7 +117,7 @@ void TestFaults::popUpRendererRecoversToo()
     form->WebBrowserMain->page()->runJavaScript("window.open('/popup')");
     TMainForm *popup = waitForPopUp(form, "/popup");
     QVERIFY(popup);
-    settle(300);
+    QVERIFY(waitUntil([&] { return popup->WebBrowserMain->ReadyState() == ReadyStateComplete; }, 15000));
     QVERIFY(killRenderer(popup->WebBrowserMain));
     QVERIFY(waitUntil([&] { return server->requestsFor("/popup").size() == 2; }, 15000));
     QVERIFY(waitUntil([&] { return popup->WebBrowserMain->title() == "/popup"; }, 15000));
@@ -148,7 +130,10 @@ void TestFaults::serverDownAtStartSettles()
     QSignalSpy finished(form->WebBrowserMain, &QWebEngineView::loadFinished);
     QVERIFY(finished.wait(15000));
     QCOMPARE(finished.first().first().toBool(), false);
-    settle(500);
+    QVERIFY(waitUntil([&] {
+        return form->StatusBarMain->panelText(0) == "Quorvane" && !form->ProgressBar->isVisible();
+    }, 15000));
+    settle(500); // and stays so
     QCOMPARE(form->StatusBarMain->panelText(0), "Quorvane");
     QVERIFY(!form->ProgressBar->isVisible());
     QVERIFY(form->isVisible());
@@ -166,7 +151,7 @@ void TestFaults::handOffIntoAVanishedFrameSendsNothing()
                               "});</script></body></html>");
     TMainForm *form = openMain();
     QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
-    const int forms = topLevelForms();
+    const int forms = shellWindowCount();
     for (int round = 0; round < 3; ++round) {
         // The page drops the frame the moment it shows the hand-off page.
         form->WebBrowserMain->page()->runJavaScript(
@@ -180,7 +165,7 @@ void TestFaults::handOffIntoAVanishedFrameSendsNothing()
     form->WebBrowserMain->Navigate2(server->urlString("/login.aspx?machine&.rand=4"), never, "MacCode=x", "");
     settle(500);
     QVERIFY(server->requestsFor("/login.aspx").isEmpty());
-    QCOMPARE(topLevelForms(), forms); // not posted into a new window either
+    QCOMPARE(shellWindowCount(), forms); // not posted into a new window either
     QCOMPARE(form->WebBrowserMain->title(), "/start");
     QVERIFY(warnings->warnings().isEmpty());
 }

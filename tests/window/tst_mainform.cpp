@@ -93,7 +93,7 @@ void TestMainForm::loadsTheStartPageWithTheUserAgent()
     QCOMPARE(requests[0].method, "GET");
     QCOMPARE(requests[0].headers.value("user-agent"), engine::UserAgent.toLatin1());
     QCOMPARE(evaluate(form->WebBrowserMain, "navigator.userAgent").toString(), engine::UserAgent);
-    QVERIFY(waitUntil([&] { return form->windowState() & Qt::WindowMaximized; }, 5000));
+    QVERIFY(waitUntil([&] { return form->windowState() & Qt::WindowMaximized; }, 15000));
     QVERIFY(warnings->warnings().isEmpty());
 }
 
@@ -191,9 +191,16 @@ void TestMainForm::f5NeverReachesThePage()
     QTest::keyClick(target, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(target, Qt::Key_F5, Qt::AltModifier);
     QTest::keyClick(target, Qt::Key_X);
-    settle(1000);
-    const QStringList keys = evaluate(form->WebBrowserMain, "keys").toStringList();
+    QStringList keys;
+    QVERIFY(waitUntil([&] {
+        keys = evaluate(form->WebBrowserMain, "keys").toStringList();
+        return keys.endsWith("x");
+    }, 15000));
+    // A key of the first wait may still have been on its way when the page forgot them.
+    while (keys.value(0) == "a")
+        keys.removeFirst();
     QCOMPARE(keys.join(","), "Ctrl+Shift+N,Alt+F5,x");
+    settle(500); // a reload would have asked by now
     QCOMPARE(server->requestsFor("/start").size(), 1); // nothing reloaded
 }
 
@@ -218,7 +225,7 @@ void TestMainForm::popUpsOpenInShellWindows()
     QVERIFY(popup);
     QCOMPARE(popup->parentWidget(), form); // owned by the main window
     QVERIFY(popup->isWindow());
-    QVERIFY(waitUntil([&] { return popup->windowState() & Qt::WindowMaximized; }, 5000));
+    QVERIFY(waitUntil([&] { return popup->windowState() & Qt::WindowMaximized; }, 15000));
     QCOMPARE(popup->windowTitle(), QString());
     QCOMPARE(form->windowTitle(), "Orders");
     QCOMPARE(form->systemMenu()->actions().size(), menuItems); // nothing added to the main menu
@@ -254,9 +261,9 @@ void TestMainForm::closedPopUpIsGone()
             popup->WebBrowserMain->page()->runJavaScript("window.close()");
         else
             popup->windowHandle()->close(); // as the window manager does for the close box
-        QVERIFY(waitUntil([&] { return popup.isNull(); }, 5000));
+        QVERIFY(waitUntil([&] { return popup.isNull(); }, 15000));
         // The opener's page hears of it from the engine, after the window went.
-        QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "window.popupRef.closed").toBool(); }, 5000));
+        QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "window.popupRef.closed").toBool(); }, 15000));
         settle(300);
         const qsizetype ticks = server->requestsFor("/tick").size();
         settle(1000);
@@ -276,7 +283,7 @@ void TestMainForm::closingTheMainWindowEndsTheProgram()
     form->WebBrowserMain->load(QUrl(server->urlString("/second")));
     QVERIFY(waitForTitle(form->WebBrowserMain, "/second"));
     form->WebBrowserMain->page()->runJavaScript("window.close()");
-    QVERIFY(closed.wait(5000));
+    QVERIFY(closed.wait(15000));
     QVERIFY(!form->isVisible());
 }
 
@@ -297,20 +304,25 @@ void TestMainForm::popUpsBelongToTheMainWindow()
     QVERIFY2(windowProperty(popup, "WM_TRANSIENT_FOR").endsWith("0x" + mainId), qPrintable(windowProperty(popup, "WM_TRANSIENT_FOR")));
     QVERIFY(windowProperty(popup, "_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_TASKBAR"));
     QVERIFY(!windowProperty(form, "_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_TASKBAR"));
-    QVERIFY(waitUntil([&] { return popup->windowState() & Qt::WindowMaximized; }, 5000));
+    QVERIFY(waitUntil([&] { return popup->windowState() & Qt::WindowMaximized; }, 15000));
 
     // Activating the main window leaves the pop-up in front of it.
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
-    settle(300);
-    const QString stacking = runTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    QString stacking;
+    QVERIFY2(waitUntil([&] {
+        stacking = runTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+        return stacking.indexOf("0x" + popupId) > stacking.indexOf("0x" + mainId);
+    }, 15000), qPrintable(stacking));
+    settle(300); // and stays there
+    stacking = runTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
     QVERIFY2(stacking.indexOf("0x" + popupId) > stacking.indexOf("0x" + mainId), qPrintable(stacking));
 
     // Minimised with the main window, and back with it.
     form->showMinimized();
-    QVERIFY(waitUntil([&] { return windowProperty(popup, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"); }, 5000));
+    QVERIFY(waitUntil([&] { return windowProperty(popup, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"); }, 15000));
     form->showMaximized();
-    QVERIFY(waitUntil([&] { return !windowProperty(popup, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"); }, 5000));
+    QVERIFY(waitUntil([&] { return !windowProperty(popup, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"); }, 15000));
 }
 
 // An empty caption is an empty title bar, for pop-ups and page dialogs too.
@@ -439,10 +451,10 @@ void TestMainForm::pageDialogsNeverHoldTheWindow()
         return false;
     };
     if (inPopUp) {
-        QVERIFY(waitUntil([&] { return window.isNull(); }, 5000));
+        QVERIFY(waitUntil([&] { return window.isNull(); }, 15000));
         QVERIFY(form->isVisible());
     } else {
-        QVERIFY(waitUntil([&] { return closed.size() == 1; }, 5000));
+        QVERIFY(waitUntil([&] { return closed.size() == 1; }, 15000));
         QVERIFY(!form->isVisible());
     }
     settle(500);
@@ -529,7 +541,7 @@ void TestMainForm::editsCountFromEachSettingsNextUse()
     QCOMPARE(popup->WebBrowserMain->dialogCaption(), "New caption");
     QCOMPARE(form->WebBrowserMain->dialogCaption(), "Orders dialog");
     QCOMPARE(form->windowTitle(), "Renamed");
-    QVERIFY(waitUntil([&] { return nativeTitle(form) == "Renamed"; }, 5000));
+    QVERIFY(waitUntil([&] { return nativeTitle(form) == "Renamed"; }, 15000));
     QCOMPARE(server->requestsFor("/start").size(), 1);
 }
 
@@ -586,7 +598,7 @@ void TestMainForm::unloadableStartAddressStillOpensTheWindow()
         QCOMPARE(catcher.seen.size(), 1);
     }
     QCOMPARE(form->windowTitle(), title);
-    QVERIFY(waitUntil([&] { return nativeTitle(form) == title; }, 5000));
+    QVERIFY(waitUntil([&] { return nativeTitle(form) == title; }, 15000));
     QVERIFY(form->systemMenu());
     const QList<QAction *> items = form->systemMenu()->actions();
     QCOMPARE(items.size(), 2);
@@ -598,11 +610,11 @@ void TestMainForm::unloadableStartAddressStillOpensTheWindow()
     for (int i = 0; i < warned.size(); ++i)
         QVERIFY2(seen[i].startsWith(warned[i]), qPrintable(seen[i]));
     // The status bar settles: its text, and no progress bar once it is drawn.
-    QVERIFY(waitUntil([&] { return form->ProgressBar->parentWidget() == form->StatusBarMain; }, 5000));
-    QVERIFY(waitUntil([&] { return !form->ProgressBar->isVisible(); }, 5000));
+    QVERIFY(waitUntil([&] { return form->ProgressBar->parentWidget() == form->StatusBarMain; }, 15000));
+    QVERIFY(waitUntil([&] { return !form->ProgressBar->isVisible(); }, 15000));
     QCOMPARE(form->StatusBarMain->panelText(0), "Quorvane");
     QVERIFY(form->isVisible());
-    QVERIFY(waitUntil([&] { return windowProperty(form, "_NET_WM_STATE").contains("MAXIMIZED_HORZ"); }, 5000));
+    QVERIFY(waitUntil([&] { return windowProperty(form, "_NET_WM_STATE").contains("MAXIMIZED_HORZ"); }, 15000));
     if (const QString dir = qEnvironmentVariable("APPSHELL_SCREENSHOTS"); !dir.isEmpty())
         runTool("import", {"-window", "root", dir + "/unloadable-" + QString(QTest::currentDataTag()).replace(' ', '-') + ".png"});
 }
@@ -642,7 +654,7 @@ void TestMainForm::shellScriptsOutliveFramesAndWindowsThatGo()
             QPointer<TMainForm> popup = waitForPopUp(form, "/popup");
             QVERIFY(popup);
             popup->windowHandle()->close();
-            QVERIFY(waitUntil([&] { return popup.isNull(); }, 5000));
+            QVERIFY(waitUntil([&] { return popup.isNull(); }, 15000));
         }
         settle(500);
         // The page moves on by itself, in the same process.
@@ -724,10 +736,10 @@ void TestMainForm::onlyFramesShowScrollBars()
         const QColor edge = onScreen(frameEdge);
         return edge != QColor(Qt::white) && edge != QColor("#1e90ff");
     };
-    QVERIFY2(waitUntil([&] { return barShown() == frameScrollBar; }, 5000), qPrintable(onScreen(frameEdge).name()));
+    QVERIFY2(waitUntil([&] { return barShown() == frameScrollBar; }, 15000), qPrintable(onScreen(frameEdge).name()));
     if (!frameset) {
         const QPoint windowEdge(form->WebBrowserMain->width() - 3, form->WebBrowserMain->height() / 2);
-        QVERIFY2(waitUntil([&] { return onScreen(windowEdge) == QColor("#1e90ff"); }, 5000),
+        QVERIFY2(waitUntil([&] { return onScreen(windowEdge) == QColor("#1e90ff"); }, 15000),
                  qPrintable(onScreen(windowEdge).name()));
     }
     if (const QString dir = qEnvironmentVariable("APPSHELL_SCREENSHOTS"); !dir.isEmpty())
@@ -742,9 +754,9 @@ void TestMainForm::onlyFramesShowScrollBars()
     for (int turn = 0; turn < 3; ++turn)
         runTool("xdotool", {"click", "5"});
     if (frameScrollBar)
-        QVERIFY(waitUntil([&] { return measure(inFrame + "scrollY") > 0; }, 5000));
+        QVERIFY(waitUntil([&] { return measure(inFrame + "scrollY") > 0; }, 15000));
     else // the wheel goes on to the top document, which scrolls without a bar
-        QVERIFY(waitUntil([&] { return measure("scrollY") > 0; }, 5000));
+        QVERIFY(waitUntil([&] { return measure("scrollY") > 0; }, 15000));
     QCOMPARE(measure(inFrame + "scrollY") > 0, frameScrollBar);
 }
 

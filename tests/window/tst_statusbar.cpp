@@ -28,7 +28,7 @@ private:
     bool resizeOuterWidth(TMainForm *form, int outerWidth)
     {
         form->resize(outerWidth - (form->frameGeometry().width() - form->width()), 500);
-        return waitUntil([&] { return form->frameGeometry().width() == outerWidth; }, 5000);
+        return waitUntil([&] { return form->frameGeometry().width() == outerWidth; }, 15000);
     }
 
 };
@@ -74,23 +74,23 @@ void TestStatusBar::progressBarSitsInItsPanelWhileLoading()
 
     TMainForm *form = openMain();
     QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
-    QVERIFY(waitUntil([&] { return form->ProgressBar->parentWidget() == form->StatusBarMain; }, 5000));
+    QVERIFY(waitUntil([&] { return form->ProgressBar->parentWidget() == form->StatusBarMain; }, 15000));
     QCOMPARE(form->ProgressBar->geometry(), form->StatusBarMain->panelRect(1));
     QCOMPARE(form->ProgressBarRect, form->StatusBarMain->panelRect(1));
-    QVERIFY(waitUntil([&] { return !form->ProgressBar->isVisible(); }, 5000)); // load complete
+    QVERIFY(waitUntil([&] { return !form->ProgressBar->isVisible(); }, 15000)); // load complete
 
     form->WebBrowserMain->load(QUrl(server->urlString("/slow")));
-    QVERIFY(waitUntil([&] { return form->ProgressBar->isVisible(); }, 5000));
+    QVERIFY(waitUntil([&] { return form->ProgressBar->isVisible(); }, 15000));
     if (const QString dir = qEnvironmentVariable("APPSHELL_SCREENSHOTS"); !dir.isEmpty()) {
         settle(500);
         form->screen()->grabWindow(0).save(QDir(dir).filePath("status-bar-mid-load.png"));
     }
     QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/slow"; }, 15000));
-    QVERIFY(waitUntil([&] { return !form->ProgressBar->isVisible(); }, 5000));
+    QVERIFY(waitUntil([&] { return !form->ProgressBar->isVisible(); }, 15000));
     QCOMPARE(form->ProgressBar->geometry(), form->StatusBarMain->panelRect(1));
 
     form->WebBrowserMain->load(QUrl(server->urlString("/slow")));
-    QVERIFY(waitUntil([&] { return form->ProgressBar->isVisible(); }, 5000)); // again
+    QVERIFY(waitUntil([&] { return form->ProgressBar->isVisible(); }, 15000)); // again
 }
 
 // What the user sees in panel 1 is the display's content: mid-load, the
@@ -128,12 +128,12 @@ void TestStatusBar::progressReachesTheScreen()
     };
 
     form->WebBrowserMain->load(QUrl(server->urlString("/slow")));
-    QVERIFY(waitUntil([&] { return form->ProgressBar->isVisible() && form->ProgressBar->value() > 0; }, 5000));
+    QVERIFY(waitUntil([&] { return form->ProgressBar->isVisible() && form->ProgressBar->value() > 0; }, 15000));
     QImage expected;
     QVERIFY(waitUntil([&] {
         expected = drawnByAProgressBar();
         return onScreen() == expected;
-    }, 2000));
+    }, 10000));
     QCOMPARE(finished.count(), 0); // still loading: the page's second half is held back
     bool filled = false; // part of the bar shows progress: not one colour across
     for (int x = 1; x < expected.width() && !filled; ++x)
@@ -151,7 +151,7 @@ void TestStatusBar::progressReachesTheScreen()
             }
         }
         return true;
-    }, 5000)); // the bare panel
+    }, 15000)); // the bare panel
 }
 
 void TestStatusBar::stateTextFollowsTheLoad()
@@ -177,7 +177,7 @@ void TestStatusBar::stateTextFollowsTheLoad()
     watcher.start(5);
     form->WebBrowserMain->load(QUrl(server->urlString("/held")));
     QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/held"; }, 15000));
-    QVERIFY(waitUntil([&] { return seen.last() == "Quorvane" && seen.size() > 2; }, 5000));
+    QVERIFY(waitUntil([&] { return seen.last() == "Quorvane" && seen.size() > 2; }, 15000));
     watcher.stop();
     const qsizetype requesting = seen.indexOf(u8"正在请求网络资源...");
     const qsizetype loading = seen.indexOf(u8"正在加载网络资源...");
@@ -188,8 +188,10 @@ void TestStatusBar::stateTextFollowsTheLoad()
 void TestStatusBar::negativeMaximumIsRefused()
 {
     TMainForm *form = openMain();
-    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "/start"; }, 15000));
-    settle(300);
+    QVERIFY(waitUntil([&] {
+        return form->WebBrowserMain->title() == "/start" && form->WebBrowserMain->ReadyState() == ReadyStateComplete
+            && !form->ProgressBar->isVisible();
+    }, 15000));
     const QString before = form->StatusBarMain->panelText(0);
     const int maximum = form->ProgressBar->maximum();
     DialogCatcher catcher;

@@ -5,7 +5,6 @@
 #include "engine/EngineRules.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -32,24 +31,7 @@ protected:
     void setUpCorpus()
     {
         setUpShell();
-        QDirIterator files(QStringLiteral(":/libraries"), QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString name = files.next();
-            QFile file(name);
-            if (!file.open(QIODevice::ReadOnly))
-                qFatal("corpus file %s cannot be read", qPrintable(name));
-            HttpCaptureServer::Response response;
-            response.body = file.readAll();
-            if (name.endsWith(QLatin1String(".js")))
-                response.contentType = "application/javascript";
-            else if (name.endsWith(QLatin1String(".css")))
-                response.contentType = "text/css";
-            else if (name.endsWith(QLatin1String(".xml")))
-                response.contentType = "text/xml; charset=utf-8";
-            else if (name.endsWith(QLatin1String(".json")))
-                response.contentType = "application/json";
-            server->setPage(name.mid(1).toUtf8(), response);
-        }
+        server->serveFolder(QStringLiteral(":/libraries"), "/libraries/");
         server->setPage("/step", QByteArray("ok"));
         server->setPage("/error", QByteArray("ok"));
     }
@@ -190,30 +172,13 @@ private:
             qWarning("xdotool %s failed: %s", qPrintable(arguments.join(' ')), process.readAllStandardError().constData());
     }
 
-    // The middle of the target in the view, or (-1, -1) when there is none or
-    // something else is there.
+    // The middle of the target in the view once the page has drawn it, or
+    // (-1, -1) when there is none or something else is there.
     QPoint centre(const QString &target) const
     {
-        const QVariantList at = evaluate(m_view,
-                                         QString("(() => { const name = %1;"
-                                                 " const e = (window.locate && window.locate(name)) || document.querySelector(name);"
-                                                 " if (!e) return [-1, -1, 'nothing']; const r = e.getBoundingClientRect();"
-                                                 " const x = Math.round(r.left + r.width / 2), y = Math.round(r.top + r.height / 2);"
-                                                 " const hit = document.elementFromPoint(x, y);"
-                                                 " return [x, y, hit && (hit === e || e.contains(hit)) ? '' : (hit ? hit.outerHTML.slice(0, 100) : 'outside')]; })()")
-                                             .arg(quoted(target)))
-                                    .toList();
-        // What a user would hit there instead, when something covers it.
-        if (at.size() == 3 && !at[2].toString().isEmpty())
-            qWarning("%s: %s is there", qPrintable(target), qPrintable(at[2].toString()));
-        return at.size() == 3 && at[2].toString().isEmpty() ? QPoint(at[0].toInt(), at[1].toInt()) : QPoint(-1, -1);
-    }
-
-    static QString quoted(const QString &text)
-    {
-        QString out = text;
-        out.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"));
-        return QLatin1Char('\'') + out + QLatin1Char('\'');
+        QString name = target;
+        name.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"));
+        return whereElementIs(m_view, QString("(window.locate && window.locate('%1')) || document.querySelector('%1')").arg(name));
     }
 
     QWebEngineView *m_view = nullptr;
