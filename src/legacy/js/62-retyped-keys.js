@@ -35,7 +35,7 @@ const moveFocus = (from, backwards) => {
   const next = at < 0 ? order[0] : order[(at + (backwards ? order.length - 1 : 1)) % order.length];
   next.focus();
   // Tab into a text box selects its text, as it did there.
-  if (isEditableText(next)) { try { next.select(); } catch (e) { /* no selection in this kind */ } }
+  if (isEditableText(next)) { try { next.select(); } catch { /* no selection in this kind */ } }
 };
 const isEditableText = (element) => element.localName === "textarea"
   || (element.localName === "input" && /^(text|search|password|tel|url|email|number|)$/i.test(element.type || ""));

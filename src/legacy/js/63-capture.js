@@ -35,7 +35,6 @@ const attributeHandler = (element, attribute) => {
   const source = element.getAttribute(attribute);
   if (!source) return null;
   try {
-    // eslint-disable-next-line no-new-func
     return new Function("event", "with (this.ownerDocument) with (this.form || {}) with (this) {\n" + source + "\n}");
   } catch (e) {
     setTimeout(() => { throw e; });

@@ -120,9 +120,9 @@ part(() => {
 
   const attach = EventTarget.prototype.attachEvent;
   if (typeof attach === "function")
-    define(EventTarget.prototype, "attachEvent", function attachEvent(name, handler) {
+    define(EventTarget.prototype, "attachEvent", function attachEvent(name, ...rest) {
       if (/^onpropertychange$/i.test(String(name))) watchForChanges(this);
-      return apply(attach, this, arguments);
+      return apply(attach, this, [name, ...rest]);
     });
 
   // Handlers in the page's markup: found once, when the document is read.

@@ -147,7 +147,7 @@ part(() => {
       return /^https:/i.test(this.URL) ? "This type of document has a valid security certificate." : "This type of document does not have a security certificate.";
     }, undefined);
   if (absent(docProto, "URLUnencoded"))
-    accessor(docProto, "URLUnencoded", function () { try { return decodeURI(this.URL); } catch (e) { return this.URL; } }, undefined);
+    accessor(docProto, "URLUnencoded", function () { try { return decodeURI(this.URL); } catch { return this.URL; } }, undefined);
   for (const kind of [KeyboardEvent, MouseEvent]) {
     const eventProto = kind.prototype;
     for (const [name, key] of [["altLeft", "altKey"], ["ctrlLeft", "ctrlKey"], ["shiftLeft", "shiftKey"]]) {
@@ -159,7 +159,7 @@ part(() => {
   if (absent(sheetProto, "imports"))
     accessor(sheetProto, "imports", function () {
       let rules = [];
-      try { rules = Array.from(this.cssRules); } catch (e) { /* another origin's sheet */ }
+      try { rules = Array.from(this.cssRules); } catch { /* another origin's sheet */ }
       return rules.filter((rule) => rule instanceof CSSImportRule).map((rule) => rule.styleSheet).filter(Boolean);
     }, undefined);
 });

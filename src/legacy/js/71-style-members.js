@@ -108,9 +108,8 @@ const setExpressionOn = (element, property, source) => {
   const text = String(source);
   let run;
   try {
-    // eslint-disable-next-line no-new-func
     run = new Function("with (this.ownerDocument) { return (" + text + "\n); }");
-  } catch (e) { throw new SyntaxError("Syntax error"); }
+  } catch { throw new SyntaxError("Syntax error"); }
   let properties = expressions.get(element);
   if (!properties) expressions.set(element, (properties = new Map()));
   const entry = { source: text, run, reported: false };

@@ -19,7 +19,7 @@ part(() => {
 part(() => {
   const external = window.external;
   if (!external) return;
-  const tell = (what) => { try { askShell("notice", { what }); } catch (e) { /* no status bar to tell */ } };
+  const tell = (what) => { try { askShell("notice", { what }); } catch { /* no status bar to tell */ } };
   const members = {
     AddFavorite() { tell("favorite"); },
     AddChannel() { tell("favorite"); },
