@@ -69,7 +69,7 @@ private:
         if (!waitForTitle(view, QStringLiteral("录入")))
             return nullptr;
         view->window()->activateWindow();
-        if (!QTest::qWaitForWindowActive(view->window()))
+        if (!QTest::qWaitForWindowActive(view->window()) || !waitUntilDrawn(view))
             return nullptr;
         return view;
     }
@@ -81,16 +81,12 @@ private:
         return evaluate(view, QString("document.getElementById('%1').value").arg(id)).toString();
     }
 
-    // Where the middle of the element is on the screen.
+    // Where the middle of the element is on the screen, once the page has
+    // drawn it there.
     static QPoint onScreen(QWebEngineView *view, const QString &id)
     {
-        const QVariantList at = evaluate(view, QString("(() => { const r = document.getElementById('%1').getBoundingClientRect();"
-                                                       " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-                                                   .arg(id))
-                                    .toList();
-        if (at.size() != 2)
-            return {-1, -1};
-        return view->mapToGlobal(QPoint(at[0].toInt(), at[1].toInt()));
+        const QPoint at = whereSelectorIs(view, "#" + id);
+        return at.x() < 0 ? at : view->mapToGlobal(at);
     }
 
     // Each event as the window system makes it; the window takes them meanwhile.
@@ -105,6 +101,7 @@ private:
     static void click(QWebEngineView *view, const QString &id)
     {
         const QPoint at = onScreen(view, id);
+        QVERIFY2(at.x() >= 0, qPrintable(id));
         xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.1", "click", "1"});
     }
     static void key(const QString &name) { xdotool({"key", name}); }
@@ -196,6 +193,7 @@ void TestLegacyIdioms::captureFollowsTheDrag()
     QVERIFY(view);
     const QPoint from = onScreen(view, "handle");
     const QPoint to = onScreen(view, "elsewhere");
+    QVERIFY(from.x() >= 0 && to.x() >= 0);
     QStringList chain{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.1", "mousedown", "1"};
     for (int i = 1; i <= 6; ++i)
         chain << "sleep" << "0.05" << "mousemove" << QString::number(from.x() + (to.x() - from.x()) * i / 6)
@@ -279,11 +277,11 @@ void TestLegacyIdioms::textRangeAtAPoint()
 {
     QWebEngineView *view = openIdioms(true);
     QVERIFY(view);
-    const QVariantList at = evaluate(view, "(() => { const r = document.getElementById('word').getBoundingClientRect();"
-                                           " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
-                                .toList();
-    QCOMPARE(at.size(), 2);
-    QCOMPARE(evaluate(view, QString("wordAt(%1, %2)").arg(at[0].toInt()).arg(at[1].toInt())).toString(), QString("elsewhere"));
+    const QPoint at = whereSelectorIs(view, "#word");
+    QVERIFY(at.x() >= 0);
+    const qreal zoom = view->zoomFactor(); // the page's own pixels
+    QCOMPARE(evaluate(view, QString("wordAt(%1, %2)").arg(qRound(at.x() / zoom)).arg(qRound(at.y() / zoom))).toString(),
+             QString("elsewhere"));
 }
 
 void TestLegacyIdioms::printCommandsOpenTheWindowsDialogs_data()

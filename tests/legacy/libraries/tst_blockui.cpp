@@ -46,9 +46,9 @@ private slots:
     {
         QWebEngineView *view = openPage(Runner::SameAgent, "blockui.html");
         QVERIFY(waitUntil([&] { return reports() == QStringList{"ready=function function"}; }, 15000));
-        const QPoint at = view->mapToGlobal(QPoint(
-            evaluate(view, "document.getElementById('send').getBoundingClientRect().left + 5").toInt(),
-            evaluate(view, "document.getElementById('send').getBoundingClientRect().top + 5").toInt()));
+        const QPoint inView = whereSelectorIs(view, "#send");
+        QVERIFY(inView.x() >= 0);
+        const QPoint at = view->mapToGlobal(inView);
         runTool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
         QVERIFY(waitUntil([&] { return !server->requestsFor("/libraries/save").isEmpty(); }, 15000));
         QVERIFY(waitUntil([&] { return view->url().path() == "/libraries/save"; }, 15000));
