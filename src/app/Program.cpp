@@ -3,6 +3,7 @@
 #include "app/SceneGraph.h"
 #include "channel/PageProtocol.h"
 #include "engine/BrowserProfile.h"
+#include "engine/DialogGate.h"
 #include "legacy/LegacyDialogs.h"
 #include "legacy/LegacyPage.h"
 #include "services/DownloadManager.h"
@@ -67,7 +68,8 @@ Program::Program(QObject *parent) : QObject(parent)
             form->tellUser(text);
     });
     // What a page asks of its window: said in its status bar, printed
-    // through its printer, with each dialog over that window.
+    // through its printer (a page's dialogs, as the program's rule for them
+    // allows), with each dialog over that window.
     m_dialogs->setWindowCommandHandler([](BrowserControl &control, legacy::WindowCommand command) {
         QWidget *window = control.window();
         auto *printer = control.findChild<PagePrinter *>(QString(), Qt::FindDirectChildrenOnly);
@@ -78,7 +80,7 @@ Program::Program(QObject *parent) : QObject(parent)
             return;
         case legacy::WindowCommand::Print:
             if (printer)
-                printer->print(window);
+                printer->print(window, true);
             return;
         case legacy::WindowCommand::PrintPreview:
             if (printer)
@@ -89,6 +91,11 @@ Program::Program(QObject *parent) : QObject(parent)
                 printer->setUpPage(window);
             return;
         }
+    });
+    // A page whose dialogs the user stopped is told so in its window.
+    m_profile->dialogGate().setReporter([](QWidget *window, const QString &text) {
+        if (auto *form = qobject_cast<TMainForm *>(window))
+            form->tellUser(text);
     });
     legacy::attachLegacyPages(profile);
     // Downloads outlive the pop-ups they come from.

@@ -1,6 +1,7 @@
 #include "engine/BrowserControl.h"
 
 #include "engine/BrowserProfile.h"
+#include "engine/DialogGate.h"
 #include "engine/EngineRules.h"
 #include "engine/PageReports.h"
 #include "handoff/FrameHandOff.h"
@@ -68,6 +69,7 @@ protected:
         }
         if (!handoff::frameHandOffTicket(url).isEmpty())
             return true; // the shell's own page, in place of a frame's login navigation
+        emit m_control.frameDocumentStarting(url);
         const QString ticket = frameNavigation(url, type);
         if (ticket.isEmpty()) {
             if (isNetworkAddress(url))
@@ -104,8 +106,6 @@ protected:
                 // and the page may show dialogs again.
                 forgetFrames();
                 m_control.m_framePosts.clear();
-                if (m_control.m_boxes)
-                    m_control.m_boxes->pageChanged();
                 emit m_control.documentChanged();
                 m_control.setReadyState(ReadyStateLoaded);
             } else if (report->value == QLatin1String("interactive")) {
@@ -123,21 +123,22 @@ protected:
         }
     }
 
-    void javaScriptAlert(const QUrl &, const QString &message) override
+    void javaScriptAlert(const QUrl &origin, const QString &message) override
     {
         if (m_control.m_boxes)
-            m_control.m_boxes->alert(m_control.dialogCaption(), message);
+            m_control.m_boxes->alert(origin, m_control.dialogCaption(), message);
     }
 
-    bool javaScriptConfirm(const QUrl &, const QString &message) override
+    bool javaScriptConfirm(const QUrl &origin, const QString &message) override
     {
-        return m_control.m_boxes && m_control.m_boxes->confirm(m_control.dialogCaption(), message);
+        return m_control.m_boxes && m_control.m_boxes->confirm(origin, m_control.dialogCaption(), message);
     }
 
-    bool javaScriptPrompt(const QUrl &, const QString &message, const QString &defaultValue,
+    bool javaScriptPrompt(const QUrl &origin, const QString &message, const QString &defaultValue,
                           QString *result) override
     {
-        return m_control.m_boxes && m_control.m_boxes->prompt(m_control.dialogCaption(), message, defaultValue, result);
+        return m_control.m_boxes
+            && m_control.m_boxes->prompt(origin, m_control.dialogCaption(), message, defaultValue, result);
     }
 
 private:
@@ -151,6 +152,15 @@ private:
         void interceptRequest(QWebEngineUrlRequestInfo &info) override
         {
             if (!m_page.m_control.m_profile.admits(m_page.m_control, info)) {
+                info.block(true);
+                return;
+            }
+            // A download of a document whose dialogs the user stopped is not
+            // asked of the server again (downloads are the page's document's).
+            const auto type = info.resourceType();
+            if ((type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
+                 || type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
+                && m_page.m_control.dialogGate().blocksRequest(m_page.m_control, m_page.url(), info.requestUrl())) {
                 info.block(true);
                 return;
             }
@@ -236,6 +246,11 @@ BrowserControl::BrowserControl(BrowserEvents &events, QWidget *parent)
         platform::guarded([this] { m_events.WebBrowserMainDownloadComplete(); });
         reportProgress();
     });
+}
+
+engine::DialogGate &BrowserControl::dialogGate() const
+{
+    return m_profile.dialogGate();
 }
 
 void BrowserControl::handOffIssued()

@@ -10,6 +10,7 @@
 
 namespace engine {
 class BrowserProfile;
+class DialogGate;
 }
 
 class BrowserControl;
@@ -48,19 +49,16 @@ public:
     virtual void WebBrowserMainProgressChange(int progress, int progressMax) = 0;
 };
 
-// Who answers a page's alert, confirm and prompt (the window's page dialogs).
+// Who answers a page's alert, confirm and prompt (the window's page
+// dialogs); `origin` is that of the document that asks.
 class PageBoxes
 {
 public:
     virtual ~PageBoxes() = default;
-    virtual void alert(const QString &caption, const QString &message) = 0;
-    virtual bool confirm(const QString &caption, const QString &message) = 0;
-    virtual bool prompt(const QString &caption, const QString &message, const QString &defaultValue,
-                        QString *result) = 0;
-    // A new document in the page.
-    virtual void pageChanged() = 0;
-    // Answers every open box with "cancel", and every further one at once.
-    virtual void endAll() = 0;
+    virtual void alert(const QUrl &origin, const QString &caption, const QString &message) = 0;
+    virtual bool confirm(const QUrl &origin, const QString &caption, const QString &message) = 0;
+    virtual bool prompt(const QUrl &origin, const QString &caption, const QString &message,
+                        const QString &defaultValue, QString *result) = 0;
 };
 
 enum BrowserReadyState {
@@ -116,11 +114,15 @@ public:
     // Who answers the page's boxes; none: alert returns, the others cancel.
     void setPageBoxes(PageBoxes *boxes) { m_boxes = boxes; }
     PageBoxes *pageBoxes() const { return m_boxes; }
+    // The program's one rule for the dialogs pages cause.
+    engine::DialogGate &dialogGate() const;
 
 signals:
     // A new top document: what was stopped for the last one (boxes,
     // dialogs, downloads) may start again.
     void documentChanged();
+    // A frame of the page starts loading a new document from `address`.
+    void frameDocumentStarting(const QUrl &address);
 
 private:
     friend class BrowserPage;

@@ -2,6 +2,7 @@
 
 #include "channel/PageProtocol.h"
 #include "channel/PageSource.h"
+#include "engine/DialogGate.h"
 #include "engine/EngineRules.h"
 #include "engine/PageReports.h"
 #include "handoff/FrameHandOff.h"
@@ -44,6 +45,7 @@ BrowserProfile::BrowserProfile(QObject *parent)
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
 
     m_handOffScheme = new handoff::HandOffScheme(channel::pageProtocol(), this);
+    m_dialogGate = new DialogGate(this);
     m_profile->installUrlSchemeHandler(channel::HandOffScheme, m_handOffScheme);
 
     m_pageScripts = {

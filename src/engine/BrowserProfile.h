@@ -16,6 +16,8 @@ class HandOffScheme;
 
 namespace engine {
 
+class DialogGate;
+
 // The one profile of the program: its user agent, its storage, the shell's
 // own scripts and schemes. Owned by the program object (app/Program); every
 // browser control of the program shares it.
@@ -42,6 +44,8 @@ public:
     QList<QWebEngineScript> pageScripts() const { return m_pageScripts; }
 
     handoff::HandOffScheme &handOffScheme() const { return *m_handOffScheme; }
+    // The one rule for every dialog the program's pages cause.
+    DialogGate &dialogGate() const { return *m_dialogGate; }
 
     // Requests of a scheme of the shell's own pass `admission` first, with
     // the control whose page makes them; refused ones are blocked.
@@ -57,6 +61,7 @@ private:
     QJsonObject m_scriptProtocol;
     QList<QWebEngineScript> m_pageScripts;
     handoff::HandOffScheme *m_handOffScheme = nullptr;
+    DialogGate *m_dialogGate = nullptr;
     QHash<QByteArray, RequestAdmission> m_admissions;
 };
 

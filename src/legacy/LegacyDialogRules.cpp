@@ -255,11 +255,6 @@ QByteArray windowCommandReply()
     return compact(QJsonObject{});
 }
 
-bool offerToStopDialogs(int openedBefore)
-{
-    return openedBefore >= 1;
-}
-
 QString dialogRequestKey()
 {
     static const QString key = channel::makeToken();

@@ -78,22 +78,12 @@ public:
             m_windowCommand(control, command);
     }
 
-    // What a page (the top page, its frames included) did with dialogs since
-    // it was loaded.
-    struct PageState
-    {
-        int opened = 0;
-        bool stopped = false;
-    };
-    PageState &stateOf(BrowserControl &control);
-
 private:
     DialogWindowFactory m_makeWindow;
     RefusalReporter m_reportRefusal;
     WindowCommandHandler m_windowCommand;
     QHash<QString, QPointer<PageDialog>> m_dialogs;
     QList<QPair<QString, QPointer<BrowserControl>>> m_admitted;
-    QHash<const BrowserControl *, PageState> m_pages;
 };
 
 } // namespace legacy

@@ -6,9 +6,15 @@
 #include <memory>
 #include <optional>
 
+class QCheckBox;
+class QDialog;
 class QPrinter;
 class QWebEngineView;
 class QWidget;
+
+namespace engine {
+class DialogGate;
+}
 
 // Prints the page of one browser control: Qt's print dialog first, then the
 // page to the printer chosen. "Print to file" as PDF writes the engine's own
@@ -21,31 +27,37 @@ public:
     // Sets up `printer` with the user; false when they cancelled.
     using PrinterChooser = std::function<bool(QPrinter &printer, QWidget *parent)>;
 
-    explicit PagePrinter(QWebEngineView &view);
+    PagePrinter(QWebEngineView &view, engine::DialogGate &gate);
     ~PagePrinter() override;
 
-    // Asks, then prints. A request while a print is running is ignored.
-    void print(QWidget *dialogParent);
-    // Qt's print preview of the page, from which the user may print it.
+    // Asks, then prints. A request while a print is running is ignored. A
+    // print the page asked for (window.print) is one of its dialogs, as the
+    // program's rule for them allows; the user's own (Ctrl+P) is always asked.
+    void print(QWidget *dialogParent, bool askedByPage);
+    // Qt's print preview of the page, from which the user may print it; asked
+    // for by the page, so one of its dialogs.
     void preview(QWidget *dialogParent);
-    // Qt's page set-up; what the user sets there is this page's paper,
-    // orientation and margins for its next prints and previews.
+    // Qt's page set-up, asked for by the page; what the user sets there is
+    // this page's paper, orientation and margins for its next prints and
+    // previews.
     void setUpPage(QWidget *dialogParent);
     bool isPrinting() const { return m_busy; }
 
     // Replaces the print dialog in every window (tests); an empty chooser
     // brings the dialog back.
     static void setPrinterChooser(PrinterChooser chooser);
-    static bool askPrinter(QPrinter &printer, QWidget *parent);
 
 signals:
     void finished(bool ok);
 
 private:
     void done(bool ok);
+    bool askPrinter(QPrinter &printer, QWidget *parent, QCheckBox *stop);
     std::unique_ptr<QPrinter> newPrinter() const;
+    int runPageDialog(QDialog &dialog);
 
     QWebEngineView &m_view;
+    engine::DialogGate &m_gate;
     std::unique_ptr<QPrinter> m_printer;
     std::optional<QPageLayout> m_pageLayout; // as last set up
     bool m_busy = false;

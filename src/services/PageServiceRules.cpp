@@ -74,11 +74,6 @@ QString fitDownloadFileName(const QString &name)
     return fitBytes(base, limit - extension.toUtf8().size()) + extension;
 }
 
-bool offerToStopDownloads(int askedBefore)
-{
-    return askedBefore >= 1;
-}
-
 bool desktopWouldRun(const QString &fileName, const QString &mimeType, bool executable)
 {
     if (executable)
@@ -250,11 +245,6 @@ QString certificateErrorPage(const QString &host, const QString &fault)
 {
     return channel::pageFile(QStringLiteral("services/pages/certificate-error.html"))
         .arg(host.toHtmlEscaped(), fault.toHtmlEscaped());
-}
-
-bool offerToStopDialogs(int shownBefore)
-{
-    return shownBefore >= 1;
 }
 
 QString clientCertificateLabel(const QString &subject, const QString &issuer, const QDateTime &expiry)

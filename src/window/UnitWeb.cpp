@@ -1,6 +1,7 @@
 #include "window/UnitWeb.h"
 
 #include "config/ConfigFile.h"
+#include "engine/DialogGate.h"
 #include "engine/EngineRules.h"
 #include "login/HandOffRule.h"
 #include "login/LoginRequest.h"
@@ -109,7 +110,7 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     WebBrowserMain = new BrowserControl(*this, client);
-    m_pageDialogs = new PageDialogs(*WebBrowserMain);
+    m_pageDialogs = new PageDialogs(*WebBrowserMain, WebBrowserMain->dialogGate());
     WebBrowserMain->setPageBoxes(m_pageDialogs);
     StatusBarMain = new StatusBar(client);
     StatusBarMain->setPanelText(0, window::MakerName);
@@ -128,8 +129,8 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
 
     new ApplicationEventsHook(*this);
     // A close that waited for the page's dialogs to be answered goes on.
-    connect(m_pageDialogs, &PageDialogs::ended, this, [this] {
-        if (m_closeAfterDialogs)
+    connect(&WebBrowserMain->dialogGate(), &engine::DialogGate::endedFor, this, [this](QWidget *view) {
+        if (m_closeAfterDialogs && view == WebBrowserMain)
             QTimer::singleShot(0, this, &QWidget::close);
     });
 
@@ -142,8 +143,11 @@ TMainForm::~TMainForm()
     returnFreedMemorySoon();
     if (ProgressBar && !ProgressBar->parent())
         delete ProgressBar;
-    if (MainForm == this)
+    if (MainForm == this) {
         MainForm = nullptr;
+        // Gone with its windows: pages of a window made later ask again.
+        WebBrowserMain->dialogGate().resume();
+    }
 }
 
 void TMainForm::FormCreate()
@@ -322,18 +326,36 @@ void TMainForm::WebBrowserMainCloseQuery()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    // A page dialog is holding up the page: the window goes at once, the
-    // dialog is answered, and the close goes on once the page is free.
-    if (m_pageDialogs->isShowing()) {
+    engine::DialogGate &gate = WebBrowserMain->dialogGate();
+    if (this == MainForm) {
+        // Whatever the pages have open, the program ends: every dialog of
+        // every page is answered "cancel" (the loops they run in return),
+        // none comes any more, and every window goes from the screen now.
+        event->accept();
+        gate.endAll();
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            for (QWidget *owner = window->parentWidget(); owner; owner = owner->parentWidget()) {
+                if (owner == this) {
+                    window->hide();
+                    break;
+                }
+            }
+        }
+        emit closed();
+        return;
+    }
+    // A dialog of the page is holding up its script: the window goes at
+    // once, its dialogs are answered, and the close goes on once the engine's
+    // calls that waited for them have returned.
+    if (gate.isRunning(WebBrowserMain)) {
         m_closeAfterDialogs = true;
         hide();
-        m_pageDialogs->endAll();
+        gate.endFor(*WebBrowserMain);
         event->ignore();
         return;
     }
     event->accept();
-    if (this == MainForm)
-        emit closed();
 }
 
 void TMainForm::changeEvent(QEvent *event)

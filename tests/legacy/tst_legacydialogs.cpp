@@ -691,10 +691,10 @@ void TestLegacyDialogs::aPageCanBeStoppedOpeningDialogs_data()
     QTest::newRow("modal, a frame of another site opening one each time one closes") << "showModalDialog" << true;
 }
 
-// From the second dialog a page opens, the dialog offers to stop the page
-// opening more; ticked, every further call is answered at once as when
-// cancelled, until the page is loaded again. So a frame that opens a dialog
-// each time one closes cannot hold its window for good.
+// A dialog a page opens right after its last one closed offers to stop its
+// document's dialogs; ticked, every further call of that document is
+// answered at once as when cancelled, until it is loaded again. So a frame
+// that opens a dialog each time one closes cannot hold its window for good.
 void TestLegacyDialogs::aPageCanBeStoppedOpeningDialogs()
 {
     QFETCH(QString, call);
@@ -729,22 +729,25 @@ void TestLegacyDialogs::aPageCanBeStoppedOpeningDialogs()
     QCheckBox *stop = stopOffer(second);
     QVERIFY(stop);
     QVERIFY(stop->isVisible());
-    QCOMPARE(stop->text(), QString("禁止此页再打开对话框"));
+    QCOMPARE(stop->text(), QString("禁止此页再显示对话框"));
     stop->setChecked(true);
     second->windowHandle()->close();
     QVERIFY(waitUntil([&] { return second.isNull(); }, 15000));
     QVERIFY(waitUntil([&] { return takesInput(caller); }, 15000));
 
-    // Refused at once, as when cancelled: no window, nothing fetched.
+    // Refused at once, as when cancelled: no window, nothing fetched. (The
+    // frame's document was stopped, not the top page's.)
     const int fetched = server->requestsFor("/again").size();
-    QCOMPARE(evaluate(caller->WebBrowserMain, "typeof showModalDialog('/again')").toString(), "undefined");
-    QCOMPARE(evaluate(caller->WebBrowserMain, "showModelessDialog('/again').closed").toString(), "true");
+    if (!fromFrameOfAnotherSite) {
+        QCOMPARE(evaluate(caller->WebBrowserMain, "typeof showModalDialog('/again')").toString(), "undefined");
+        QCOMPARE(evaluate(caller->WebBrowserMain, "showModelessDialog('/again').closed").toString(), "true");
+    }
     settle(fromFrameOfAnotherSite ? 1500 : 300); // the frame goes on asking meanwhile
     QCOMPARE(shellWindows().size(), 1);
     QCOMPARE(server->requestsFor("/again").size(), fetched);
     QVERIFY(takesInput(caller));
 
-    // Loaded again: it may open dialogs again, the first without the offer.
+    // Loaded again: it may open dialogs again.
     QSignalSpy loaded(caller->WebBrowserMain, &QWebEngineView::loadFinished);
     caller->WebBrowserMain->load(QUrl(server->urlString("/start")));
     QVERIFY(loaded.wait(15000));
@@ -752,7 +755,6 @@ void TestLegacyDialogs::aPageCanBeStoppedOpeningDialogs()
     start(caller, "window.last = showModelessDialog('/again')");
     QPointer<TMainForm> again = waitForDialog(caller, "again");
     QVERIFY(again);
-    QVERIFY(!stopOffer(again));
 }
 
 void TestLegacyDialogs::aPageHasAtMostSoManyWindowsOpen_data()
