@@ -93,7 +93,7 @@ std::unique_ptr<QPrinter> PagePrinter::newPrinter() const
     return printer;
 }
 
-int PagePrinter::runPageDialog(QDialog &dialog)
+int PagePrinter::runPageDialog(QDialog &dialog, bool ownLoop)
 {
     // One of the page's dialogs, as the program's rule for them allows.
     const engine::DialogGate::Ticket ticket = m_gate.open(m_view, m_view.url());
@@ -104,7 +104,21 @@ int PagePrinter::runPageDialog(QDialog &dialog)
         if (auto *layout = qobject_cast<QBoxLayout *>(dialog.layout()))
             layout->addWidget(stop);
     }
-    const int result = m_gate.exec(dialog, &m_view);
+    int result = QDialog::Rejected;
+    if (ownLoop) {
+        // Qt's page set-up hands what the user chose to its printer only from
+        // its own exec(): modal to the page's window alone, and ended with
+        // the program's dialogs.
+        QPointer<QDialog> guard(&dialog);
+        const QMetaObject::Connection ending = connect(&m_gate, &engine::DialogGate::endingAll, &dialog, &QDialog::reject);
+        dialog.setWindowModality(Qt::WindowModal);
+        result = dialog.exec();
+        disconnect(ending);
+        if (!guard)
+            result = QDialog::Rejected;
+    } else {
+        result = m_gate.exec(dialog, &m_view);
+    }
     m_gate.close(ticket, stop && stop->isChecked());
     return result;
 }
@@ -128,7 +142,7 @@ void PagePrinter::preview(QWidget *dialogParent)
         m_previewPainted = nullptr;
     });
     QPointer<PagePrinter> self(this);
-    runPageDialog(*dialog);
+    runPageDialog(*dialog, false);
     if (!self) // its window went while the dialog was open
         return;
     delete dialog;
@@ -147,7 +161,7 @@ void PagePrinter::setUpPage(QWidget *dialogParent)
     m_printer = newPrinter();
     QPointer<QPageSetupDialog> dialog = new QPageSetupDialog(m_printer.get(), dialogParent);
     QPointer<PagePrinter> self(this);
-    const bool accepted = runPageDialog(*dialog) == QDialog::Accepted;
+    const bool accepted = runPageDialog(*dialog, true) == QDialog::Accepted;
     if (!self)
         return;
     if (dialog && accepted)

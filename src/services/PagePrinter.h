@@ -54,7 +54,9 @@ private:
     void done(bool ok);
     bool askPrinter(QPrinter &printer, QWidget *parent, QCheckBox *stop);
     std::unique_ptr<QPrinter> newPrinter() const;
-    int runPageDialog(QDialog &dialog);
+    // One of the page's dialogs under the program's rule for them; in the
+    // dialog's own loop when it only works there.
+    int runPageDialog(QDialog &dialog, bool ownLoop);
 
     QWebEngineView &m_view;
     engine::DialogGate &m_gate;
