@@ -10,7 +10,10 @@
 #include "platform/Error.h"
 #include "platform/MessageBoxes.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTimer>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
@@ -207,6 +210,21 @@ private:
     FrameRequestInterceptor *m_interceptor = nullptr;
     handoff::FrameNavigationLedger m_frameNavigations;
 };
+
+void BrowserControl::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    bool separated = false;
+    for (const QPointer<QAction> &command : std::as_const(m_windowCommands)) {
+        if (!command)
+            continue;
+        if (!std::exchange(separated, true) && !menu->isEmpty())
+            menu->addSeparator();
+        menu->addAction(command);
+    }
+    menu->popup(event->globalPos());
+}
 
 BrowserControl::BrowserControl(BrowserEvents &events, QWidget *parent)
     : QWebEngineView(parent), m_events(events), m_profile(engine::BrowserProfile::shared())

@@ -117,12 +117,19 @@ public:
     // The program's one rule for the dialogs pages cause.
     engine::DialogGate &dialogGate() const;
 
+    // The window's own commands, offered below the page's context menu
+    // (which the menu key and Shift+F10 open too), after a separator.
+    void setWindowCommands(const QList<QAction *> &commands) { m_windowCommands = {commands.cbegin(), commands.cend()}; }
+
 signals:
     // A new top document: what was stopped for the last one (boxes,
     // dialogs, downloads) may start again.
     void documentChanged();
     // A frame of the page starts loading a new document from `address`.
     void frameDocumentStarting(const QUrl &address);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     friend class BrowserPage;
@@ -137,6 +144,7 @@ private:
     engine::BrowserProfile &m_profile;
     handoff::FramePostQueue m_framePosts;
     PageBoxes *m_boxes = nullptr;
+    QList<QPointer<QAction>> m_windowCommands;
     int m_readyState = ReadyStateUninitialized;
     int m_progress = 0;
     QString m_dialogCaption;

@@ -15,6 +15,7 @@
 #include "services/DownloadManager.h"
 #include "services/PageDialogs.h"
 #include "services/PageServices.h"
+#include "window/FocusKeeper.h"
 #include "window/StatusBar.h"
 #include "window/WindowRules.h"
 
@@ -121,6 +122,7 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     layout->addWidget(WebBrowserMain, 1);
     layout->addWidget(StatusBarMain);
     setCentralWidget(client);
+    new FocusKeeper(*this, *client);
     connect(WebBrowserMain, &QWebEngineView::loadFinished, this, &returnFreedMemorySoon);
     new PageServices(*this, *WebBrowserMain, *layout);
     // The size in normal state; whoever shows the window shows it maximised
@@ -187,9 +189,12 @@ void TMainForm::FormCreate()
     m_systemMenu->addSeparator();
     QAction *about = m_systemMenu->addAction(window::AboutCommandText);
     about->setData(window::AboutCommandId);
-    connect(m_systemMenu, &QMenu::triggered, this, [this](QAction *action) {
-        platform::guarded([&] { SystemMenuCommand(action->data().toInt()); });
+    connect(about, &QAction::triggered, this, [this, about] {
+        platform::guarded([&] { SystemMenuCommand(about->data().toInt()); });
     });
+    // The status bar takes no focus: from the keyboard, About is the last
+    // item of the page's context menu (the menu key, Shift+F10).
+    WebBrowserMain->setWindowCommands({about});
     StatusBarMain->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(StatusBarMain, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_systemMenu->popup(StatusBarMain->mapToGlobal(at)); });
