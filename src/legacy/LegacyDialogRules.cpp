@@ -139,6 +139,8 @@ std::optional<DialogRequest> parseDialogRequest(const QUrl &url)
         request.kind = DialogRequest::Kind::Arguments;
     else if (path == QLatin1String("notice") || path == QLatin1String("print"))
         request.kind = DialogRequest::Kind::Window;
+    else if (path == QLatin1String("refused"))
+        request.kind = DialogRequest::Kind::Refused;
     else
         return std::nullopt;
 
@@ -146,7 +148,7 @@ std::optional<DialogRequest> parseDialogRequest(const QUrl &url)
     request.requestId = query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
     if (!channel::isToken(request.requestId))
         return std::nullopt;
-    if (request.kind == DialogRequest::Kind::Arguments)
+    if (request.kind == DialogRequest::Kind::Arguments || request.kind == DialogRequest::Kind::Refused)
         return request;
     if (request.kind == DialogRequest::Kind::Window) {
         const QString what = query.queryItemValue(QStringLiteral("what"), QUrl::FullyDecoded);

@@ -65,7 +65,10 @@ inline const QString FavoritesNotKeptText = QStringLiteral("本程序不保存�
 // in the address: the page's request interceptor tells (LegacyPage.h).
 struct DialogRequest
 {
-    enum class Kind { Modal, Modeless, Close, State, Arguments, Window };
+    // Refused: the page's window.open was given no window (the page script
+    // tells, so its window can say why). Window: a command of the page's
+    // window (WindowCommand).
+    enum class Kind { Modal, Modeless, Close, State, Arguments, Refused, Window };
     Kind kind = Kind::Modal;
     WindowCommand command = WindowCommand::Print; // Window
     QString requestId;  // a fresh token for every request

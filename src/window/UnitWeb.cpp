@@ -1,6 +1,7 @@
 #include "window/UnitWeb.h"
 
 #include "config/ConfigFile.h"
+#include "engine/BrowserProfile.h"
 #include "engine/DialogGate.h"
 #include "engine/EngineRules.h"
 #include "login/HandOffRule.h"
@@ -100,6 +101,9 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     }
     // A closed pop-up is gone: its page stops and its memory returns.
     setAttribute(Qt::WA_DeleteOnClose, this != MainForm);
+    // Every window besides the main one counts towards what pages may open.
+    if (this != MainForm)
+        engine::BrowserProfile::shared().countOpenWindow(this);
     platform::keepEmptyTitlesEmpty();
 
     setWindowTitle(QString());
@@ -300,28 +304,24 @@ void TMainForm::tellUser(const QString &text)
     StatusBarMain->setPanelText(0, text);
 }
 
-int TMainForm::openPopUps()
+BrowserControl *TMainForm::WebBrowserMainNewWindow2(bool askedByUser)
 {
-    m_popUps.removeAll(nullptr); // closed pop-ups are destroyed
-    return int(m_popUps.size());
-}
-
-BrowserControl *TMainForm::WebBrowserMainNewWindow2()
-{
-    // A page opening windows without end would exhaust the machine: past the
-    // bound, the engine is told no window (window.open returns null).
-    if (!engine::mayOpenAnotherWindow(openPopUps())) {
-        tellUser(engine::TooManyWindowsText);
+    // Pages open windows by themselves only up to the program's bound
+    // (engine::mayOpenWindow); one the user asked for always opens.
+    if (!engine::BrowserProfile::shared().mayOpenWindow(askedByUser))
         return nullptr;
-    }
     auto *popup = new TMainForm(MainForm);
-    m_popUps.append(popup);
     popup->winId();
     platform::setSkipTaskbar(popup->windowHandle());
     popup->showMaximized();
     popup->raise();
     popup->activateWindow();
     return popup->WebBrowserMain;
+}
+
+void TMainForm::WebBrowserMainNewWindowRefused()
+{
+    tellUser(engine::TooManyWindowsText);
 }
 
 void TMainForm::WebBrowserMainCloseQuery()
