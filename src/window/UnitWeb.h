@@ -86,6 +86,7 @@ private:
     PageDialogs *m_pageDialogs = nullptr;
     bool m_progressBarVisible = true;
     bool m_closeAfterDialogs = false;
+    bool m_pageEmptied = false;
     StartPage m_startPage = StartPage::Configured;
 };
 
