@@ -7,6 +7,7 @@
 #include "legacy/LegacyDialogs.h"
 #include "legacy/LegacyPage.h"
 #include "services/DownloadManager.h"
+#include "window/Accessibility.h"
 #include "window/StatusBar.h"
 #include "window/UnitWeb.h"
 
@@ -48,12 +49,18 @@ legacy::DialogWindow makeDialogWindow(QWidget *owner, Qt::WindowFlags flags)
 
 void prepareEngine()
 {
+    // The engine shows pages to a screen reader only when told so at start.
+    // Told, it builds a page's tree only while an assistive tool is announced
+    // on the accessibility bus (ScreenReaderEnabled, as a screen reader sets
+    // it), which Qt follows from start on, also when one starts later.
+    qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     registerBrowserSchemes();
     chooseSceneGraph();
 }
 
 Program::Program(QObject *parent) : QObject(parent)
 {
+    window::installAccessibility();
     m_profile = new engine::BrowserProfile(this);
     QWebEngineProfile &profile = *m_profile->profile();
     m_dialogs = new legacy::DialogRegistry(profile, &makeDialogWindow, this);

@@ -10,10 +10,15 @@
 #include "platform/Error.h"
 #include "platform/MessageBoxes.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QTimer>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -32,6 +37,48 @@ bool isNetworkAddress(const QUrl &url)
     return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
+// Tells a view that the user pressed a key or a mouse button in it (its
+// engine widget inside it gets them). One watch for every view.
+class UserInputWatch : public QObject
+{
+public:
+    // One for the application object; a new application object gets its own.
+    static void ensure()
+    {
+        static QPointer<UserInputWatch> watch;
+        if (watch)
+            return;
+        watch = new UserInputWatch();
+        watch->setParent(qApp);
+        qApp->installEventFilter(watch);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                break; // a way out, not a request
+            Q_FALLTHROUGH();
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+            if (!watched->isWidgetType())
+                break;
+            for (QWidget *widget = static_cast<QWidget *>(watched); widget; widget = widget->parentWidget()) {
+                if (auto *control = qobject_cast<BrowserControl *>(widget)) {
+                    control->noteUserInput();
+                    break;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 // Translates the engine's callbacks into calls of the window's handlers; it
@@ -46,6 +93,7 @@ public:
             scripts().insert(script);
         m_interceptor = new FrameRequestInterceptor(*this);
         setUrlRequestInterceptor(m_interceptor);
+        connect(this, &QWebEnginePage::newWindowRequested, this, &BrowserPage::newWindowRefused);
         connect(this, &QWebEnginePage::windowCloseRequested, this, [this] {
             platform::guarded([this] { m_events.WebBrowserMainCloseQuery(); });
         });
@@ -84,11 +132,28 @@ protected:
         return true;
     }
 
+    // The engine asks here first, without saying whether the user asked;
+    // refused, it says so with newWindowRequested (see the constructor).
     QWebEnginePage *createWindow(WebWindowType) override
     {
         BrowserControl *browser = nullptr;
-        platform::guarded([&] { browser = m_events.WebBrowserMainNewWindow2(); });
-        return browser ? browser->page() : nullptr;
+        platform::guarded([&] { browser = m_events.WebBrowserMainNewWindow2(false); });
+        if (!browser)
+            return nullptr;
+        m_control.takeUserActivation(); // the user's press, if any, opened this one
+        return browser->page();
+    }
+
+    void newWindowRefused(QWebEngineNewWindowRequest &request)
+    {
+        BrowserControl *browser = nullptr;
+        if (request.isUserInitiated())
+            platform::guarded([&] { browser = m_events.WebBrowserMainNewWindow2(true); });
+        if (browser) {
+            m_control.takeUserActivation();
+            request.openIn(browser->page());
+        } else
+            platform::guarded([this] { m_events.WebBrowserMainNewWindowRefused(); });
     }
 
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
@@ -208,10 +273,26 @@ private:
     handoff::FrameNavigationLedger m_frameNavigations;
 };
 
+void BrowserControl::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    bool separated = false;
+    for (const QPointer<QAction> &command : std::as_const(m_windowCommands)) {
+        if (!command)
+            continue;
+        if (!std::exchange(separated, true) && !menu->isEmpty())
+            menu->addSeparator();
+        menu->addAction(command);
+    }
+    menu->popup(event->globalPos());
+}
+
 BrowserControl::BrowserControl(BrowserEvents &events, QWidget *parent)
     : QWebEngineView(parent), m_events(events), m_profile(engine::BrowserProfile::shared())
 {
     m_clock.start();
+    UserInputWatch::ensure();
     setPage(new BrowserPage(*this, events));
     m_framePosts.setPage(page());
     connect(this, &QWebEngineView::urlChanged, this, [this](const QUrl &address) {
@@ -261,6 +342,17 @@ void BrowserControl::handOffIssued()
     // The user's keys and mouse buttons go to the engine's widget inside the
     // view: seen on their way until the user has acted.
     qApp->installEventFilter(this);
+}
+
+void BrowserControl::noteUserInput()
+{
+    m_userInputAtMs = m_clock.elapsed();
+}
+
+bool BrowserControl::takeUserActivation()
+{
+    const qint64 at = std::exchange(m_userInputAtMs, -1);
+    return at >= 0 && m_clock.elapsed() - at <= engine::UserActivationLifespanMs;
 }
 
 void BrowserControl::userActed()

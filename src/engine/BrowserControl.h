@@ -42,7 +42,12 @@ public:
     virtual ~BrowserEvents() = default;
     virtual void WebBrowserMainBeforeNavigate2(BrowserControl &browser,
                                                const NavigationRequest &request, bool &cancel) = 0;
-    virtual BrowserControl *WebBrowserMainNewWindow2() = 0;
+    // A page asks for a window, `askedByUser` when the user's click brought
+    // it about; none: refused. A request refused while not known to be the
+    // user's is asked again once the engine tells; one refused for good is
+    // told with WebBrowserMainNewWindowRefused.
+    virtual BrowserControl *WebBrowserMainNewWindow2(bool askedByUser) = 0;
+    virtual void WebBrowserMainNewWindowRefused() = 0;
     virtual void WebBrowserMainCloseQuery() = 0;
     virtual void WebBrowserMainDownloadBegin() = 0;
     virtual void WebBrowserMainDownloadComplete() = 0;
@@ -103,6 +108,13 @@ public:
     bool handOffAwaitsUser() const { return m_handOffAwaitsUser; }
     void handOffIssued();
 
+    // Takes the user's last key or mouse button in this view when it came
+    // within engine::UserActivationLifespanMs and nothing took it yet: one
+    // press lets the page open one window, as a browser lets a click open
+    // one pop-up. The user pressed one (seen for every view at once).
+    bool takeUserActivation();
+    void noteUserInput();
+
     // The engine's part of the view, even before anything is loaded. It must
     // exist before the window is first shown: added later, it makes the
     // window be created anew, and the window system forgets that the window
@@ -117,12 +129,19 @@ public:
     // The program's one rule for the dialogs pages cause.
     engine::DialogGate &dialogGate() const;
 
+    // The window's own commands, offered below the page's context menu
+    // (which the menu key and Shift+F10 open too), after a separator.
+    void setWindowCommands(const QList<QAction *> &commands) { m_windowCommands = {commands.cbegin(), commands.cend()}; }
+
 signals:
     // A new top document: what was stopped for the last one (boxes,
     // dialogs, downloads) may start again.
     void documentChanged();
     // A frame of the page starts loading a new document from `address`.
     void frameDocumentStarting(const QUrl &address);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     friend class BrowserPage;
@@ -137,6 +156,7 @@ private:
     engine::BrowserProfile &m_profile;
     handoff::FramePostQueue m_framePosts;
     PageBoxes *m_boxes = nullptr;
+    QList<QPointer<QAction>> m_windowCommands;
     int m_readyState = ReadyStateUninitialized;
     int m_progress = 0;
     QString m_dialogCaption;
@@ -145,4 +165,5 @@ private:
     QUrl m_pageAddress;
     QUrl m_renewedAddress; // brought back after a renderer loss, until its load ends
     bool m_handOffAwaitsUser = false;
+    qint64 m_userInputAtMs = -1; // none, or taken
 };

@@ -70,6 +70,30 @@ BrowserProfile::~BrowserProfile()
         sharedProfile = nullptr;
 }
 
+void BrowserProfile::countOpenWindow(QObject *window)
+{
+    if (m_openWindows.contains(window))
+        return;
+    m_openWindows.append(window);
+    connect(window, &QObject::destroyed, this, [this, window] {
+        m_openWindows.removeAll(window);
+        openWindowsChanged();
+    });
+    openWindowsChanged();
+}
+
+bool BrowserProfile::mayOpenWindow(bool askedByUser) const
+{
+    return engine::mayOpenWindow(openWindows(), askedByUser);
+}
+
+void BrowserProfile::openWindowsChanged()
+{
+    // The engine asks this before it makes a window for a page, and lets
+    // one the user asked for through whatever it says.
+    m_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, mayOpenWindow(false));
+}
+
 BrowserProfile &BrowserProfile::shared()
 {
     if (!sharedProfile)

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QWebEngineScript>
 #include <QWebEngineUrlRequestInfo>
@@ -55,6 +56,15 @@ public:
     // Whether a request of `control`'s page may go on.
     bool admits(BrowserControl &control, const QWebEngineUrlRequestInfo &info) const;
 
+    // The shell windows pages have open besides the main window (pop-ups,
+    // modal and modeless dialogs) are counted for the whole program, each
+    // until it is destroyed. At the bound (engine::mayOpenWindow) the
+    // engine itself refuses the pop-ups pages ask for without the user's
+    // action: window.open gives null; those the user asks for still come.
+    void countOpenWindow(QObject *window);
+    int openWindows() const { return int(m_openWindows.size()); }
+    bool mayOpenWindow(bool askedByUser) const;
+
 private:
     QWebEngineProfile *m_profile = nullptr;
     QString m_reportPrefix;
@@ -63,6 +73,8 @@ private:
     handoff::HandOffScheme *m_handOffScheme = nullptr;
     DialogGate *m_dialogGate = nullptr;
     QHash<QByteArray, RequestAdmission> m_admissions;
+    QList<QObject *> m_openWindows;
+    void openWindowsChanged();
 };
 
 } // namespace engine

@@ -59,7 +59,9 @@ QString dialogRequestKey();
 // in the address: the page's request interceptor tells (LegacyPage.h).
 struct DialogRequest
 {
-    enum class Kind { Modal, Modeless, Close, State, Arguments };
+    // Refused: the page's window.open was given no window (the page script
+    // tells, so its window can say why).
+    enum class Kind { Modal, Modeless, Close, State, Arguments, Refused };
     Kind kind = Kind::Modal;
     QString requestId;  // a fresh token for every request
     QString dialogId;   // Close, State: one of the page's modeless dialogs

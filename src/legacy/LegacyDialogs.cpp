@@ -3,6 +3,7 @@
 #include "channel/PageProtocol.h"
 #include "channel/Tokens.h"
 #include "engine/BrowserControl.h"
+#include "engine/BrowserProfile.h"
 #include "engine/DialogGate.h"
 #include "engine/EngineRules.h"
 #include "legacy/LegacyDialogRules.h"
@@ -405,6 +406,13 @@ public:
             replyWith(job, dialogStateReply(!dialog || !dialog->isOpen()));
             return;
         }
+        case DialogRequest::Kind::Refused:
+            // Said only while the program is at its bound: the page's word
+            // alone makes no window say what is not so.
+            if (!engine::BrowserProfile::shared().mayOpenWindow(false))
+                m_registry.reportRefusal(caller->window(), engine::TooManyWindowsText);
+            replyWith(job, dialogStateReply(true));
+            return;
         case DialogRequest::Kind::Modal:
         case DialogRequest::Kind::Modeless:
             break;
@@ -414,10 +422,8 @@ public:
                                                 .arg(request->address.scheme())));
             return;
         }
-        int open = 0;
-        for (const QPointer<PageDialog> &dialog : std::as_const(m_registry.dialogs()))
-            open += dialog && dialog->owner() == caller && dialog->isOpen() ? 1 : 0;
-        const bool tooMany = !engine::mayOpenAnotherWindow(open);
+        // Bounded for the whole program, unless the user just asked for it.
+        const bool tooMany = !engine::BrowserProfile::shared().mayOpenWindow(caller->takeUserActivation());
         if (tooMany)
             m_registry.reportRefusal(caller->window(), engine::TooManyWindowsText);
         // The program's one rule for page dialogs: a stopped document's

@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QMessageBox>
-#include <QMimeDatabase>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -139,9 +138,7 @@ DownloadRow::DownloadRow(const QString &targetPath, QWidget *parent) : QWidget(p
 void DownloadRow::openFile()
 {
     const QFileInfo file(m_targetPath);
-    const bool executable = file.permissions() & (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther);
-    const QString type = QMimeDatabase().mimeTypeForFile(file).name();
-    if (!services::desktopWouldRun(file.fileName(), type, executable)) {
+    if (!services::desktopWouldRunFile(m_targetPath)) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(m_targetPath));
         return;
     }

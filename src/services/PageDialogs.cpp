@@ -1,6 +1,7 @@
 #include "services/PageDialogs.h"
 
 #include "engine/DialogGate.h"
+#include "platform/MessageBoxes.h"
 #include "platform/WindowTitle.h"
 
 #include <QBoxLayout>
@@ -33,6 +34,7 @@ void PageDialogs::alert(const QUrl &origin, const QString &caption, const QStrin
     QCheckBox *stop = m_gate.stopBox(ticket, box);
     if (stop)
         box->setCheckBox(stop);
+    platform::widenToTitle(*box);
     m_gate.exec(*box, &m_view);
     m_gate.close(ticket, box && stop && stop->isChecked());
     delete box;
@@ -49,6 +51,7 @@ bool PageDialogs::confirm(const QUrl &origin, const QString &caption, const QStr
     QCheckBox *stop = m_gate.stopBox(ticket, box);
     if (stop)
         box->setCheckBox(stop);
+    platform::widenToTitle(*box);
     const int result = m_gate.exec(*box, &m_view);
     m_gate.close(ticket, box && stop && stop->isChecked());
     delete box;
@@ -80,6 +83,7 @@ bool PageDialogs::prompt(const QUrl &origin, const QString &caption, const QStri
     layout->addWidget(buttons);
     text->selectAll();
     text->setFocus();
+    platform::widenToTitle(*dialog);
     const bool accepted = m_gate.exec(*dialog, &m_view) == QDialog::Accepted;
     m_gate.close(ticket, dialog && stop && stop->isChecked());
     if (accepted && dialog && result)

@@ -57,11 +57,16 @@ inline const QString OpenFileText = QStringLiteral("打开文件");
 inline const QString OpenFolderText = QStringLiteral("打开所在文件夹");
 inline const QString CancelDownloadText = QStringLiteral("取消");
 
-// Whether the desktop, handed the file to open, would run it rather than
-// show it: executable (`executable`: any execute bit of its mode), a
-// launcher (.desktop), a shell script or another program or installer, by
-// its name or its content's type (`mimeType`).
+// Whether the desktop, handed the file to open, would run or install it
+// rather than show it: executable (`executable`: any execute bit of its
+// mode), a launcher (.desktop), a script or another program, a package or
+// bundle an installer takes (.deb, .rpm, .flatpak, .snap, .AppImage, ...),
+// by its name or its content's type (`mimeType`), and by every type the
+// desktop's type database says those types are a kind of.
 bool desktopWouldRun(const QString &fileName, const QString &mimeType, bool executable);
+// The same for the file at `path`: its mode, and the type the desktop's
+// type database gives its content and name.
+bool desktopWouldRunFile(const QString &path);
 inline const QString RefusedToOpenTitle = QStringLiteral("无法打开文件");
 QString refusedToOpenText(const QString &fileName);
 

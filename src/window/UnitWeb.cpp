@@ -1,6 +1,7 @@
 #include "window/UnitWeb.h"
 
 #include "config/ConfigFile.h"
+#include "engine/BrowserProfile.h"
 #include "engine/DialogGate.h"
 #include "engine/EngineRules.h"
 #include "login/HandOffRule.h"
@@ -15,6 +16,7 @@
 #include "services/DownloadManager.h"
 #include "services/PageDialogs.h"
 #include "services/PageServices.h"
+#include "window/FocusKeeper.h"
 #include "window/StatusBar.h"
 #include "window/WindowRules.h"
 
@@ -99,6 +101,9 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     }
     // A closed pop-up is gone: its page stops and its memory returns.
     setAttribute(Qt::WA_DeleteOnClose, this != MainForm);
+    // Every window besides the main one counts towards what pages may open.
+    if (this != MainForm)
+        engine::BrowserProfile::shared().countOpenWindow(this);
     platform::keepEmptyTitlesEmpty();
 
     setWindowTitle(QString());
@@ -121,6 +126,7 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     layout->addWidget(WebBrowserMain, 1);
     layout->addWidget(StatusBarMain);
     setCentralWidget(client);
+    new FocusKeeper(*this, *client);
     connect(WebBrowserMain, &QWebEngineView::loadFinished, this, &returnFreedMemorySoon);
     new PageServices(*this, *WebBrowserMain, *layout);
     // The size in normal state; whoever shows the window shows it maximised
@@ -187,9 +193,12 @@ void TMainForm::FormCreate()
     m_systemMenu->addSeparator();
     QAction *about = m_systemMenu->addAction(window::AboutCommandText);
     about->setData(window::AboutCommandId);
-    connect(m_systemMenu, &QMenu::triggered, this, [this](QAction *action) {
-        platform::guarded([&] { SystemMenuCommand(action->data().toInt()); });
+    connect(about, &QAction::triggered, this, [this, about] {
+        platform::guarded([&] { SystemMenuCommand(about->data().toInt()); });
     });
+    // The status bar takes no focus: from the keyboard, About is the last
+    // item of the page's context menu (the menu key, Shift+F10).
+    WebBrowserMain->setWindowCommands({about});
     StatusBarMain->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(StatusBarMain, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_systemMenu->popup(StatusBarMain->mapToGlobal(at)); });
@@ -295,28 +304,24 @@ void TMainForm::tellUser(const QString &text)
     StatusBarMain->setPanelText(0, text);
 }
 
-int TMainForm::openPopUps()
+BrowserControl *TMainForm::WebBrowserMainNewWindow2(bool askedByUser)
 {
-    m_popUps.removeAll(nullptr); // closed pop-ups are destroyed
-    return int(m_popUps.size());
-}
-
-BrowserControl *TMainForm::WebBrowserMainNewWindow2()
-{
-    // A page opening windows without end would exhaust the machine: past the
-    // bound, the engine is told no window (window.open returns null).
-    if (!engine::mayOpenAnotherWindow(openPopUps())) {
-        tellUser(engine::TooManyWindowsText);
+    // Pages open windows by themselves only up to the program's bound
+    // (engine::mayOpenWindow); one the user asked for always opens.
+    if (!engine::BrowserProfile::shared().mayOpenWindow(askedByUser))
         return nullptr;
-    }
     auto *popup = new TMainForm(MainForm);
-    m_popUps.append(popup);
     popup->winId();
     platform::setSkipTaskbar(popup->windowHandle());
     popup->showMaximized();
     popup->raise();
     popup->activateWindow();
     return popup->WebBrowserMain;
+}
+
+void TMainForm::WebBrowserMainNewWindowRefused()
+{
+    tellUser(engine::TooManyWindowsText);
 }
 
 void TMainForm::WebBrowserMainCloseQuery()

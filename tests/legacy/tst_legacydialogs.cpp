@@ -764,9 +764,9 @@ void TestLegacyDialogs::aPageHasAtMostSoManyWindowsOpen_data()
     QTest::newRow("modeless dialogs") << "showModelessDialog('/again?' + i)";
 }
 
-// However many windows a page asks for at once, it has at most the bound
-// open; the rest are refused (null, or a dialog closed already) and its
-// window says so. Once one closes, another may open.
+// However many windows a page asks for at once by itself, the program has
+// at most the bound open; the rest are refused (null, or a dialog closed
+// already) and its window says so. Once one closes, another may open.
 void TestLegacyDialogs::aPageHasAtMostSoManyWindowsOpen()
 {
     QFETCH(QString, call);
@@ -778,26 +778,23 @@ void TestLegacyDialogs::aPageHasAtMostSoManyWindowsOpen()
                                               " for (let i = 0; i < %1; ++i) { const w = %2;"
                                               " if (!w || w.closed) ++refused; else opened.push(w); }"
                                               " return String(refused); })()")
-                                          .arg(engine::MaxOpenWindowsPerPage + 10)
+                                          .arg(engine::MaxWindowsOpenedByPages + 10)
                                           .arg(call),
                                       60000)
                                  .toString();
-    // window.open hands the page its window before the shell is asked: only
-    // a dialog's refusal shows in the call itself.
-    if (call.startsWith("showModelessDialog"))
-        QCOMPARE(refusals, QString::number(10));
-    QVERIFY(waitUntil([&] { return shellWindows().size() == engine::MaxOpenWindowsPerPage + 1; }, 60000));
+    QCOMPARE(refusals, QString::number(10));
+    QVERIFY(waitUntil([&] { return shellWindows().size() == engine::MaxWindowsOpenedByPages + 1; }, 60000));
     settle(1000);
-    QCOMPARE(shellWindows().size(), engine::MaxOpenWindowsPerPage + 1);
+    QCOMPARE(shellWindows().size(), engine::MaxWindowsOpenedByPages + 1);
     QCOMPARE(caller->StatusBarMain->panelText(0), engine::TooManyWindowsText);
 
     evaluate(caller->WebBrowserMain, "opened[0].close()");
-    QVERIFY(waitUntil([&] { return shellWindows().size() == engine::MaxOpenWindowsPerPage; }, 15000));
+    QVERIFY(waitUntil([&] { return shellWindows().size() == engine::MaxWindowsOpenedByPages; }, 15000));
     QCOMPARE(evaluate(caller->WebBrowserMain,
                       QString("(() => { const i = 'last'; const w = %1; return !!w && !w.closed; })()").arg(call))
                  .toBool(),
              true);
-    QVERIFY(waitUntil([&] { return shellWindows().size() == engine::MaxOpenWindowsPerPage + 1; }, 15000));
+    QVERIFY(waitUntil([&] { return shellWindows().size() == engine::MaxWindowsOpenedByPages + 1; }, 15000));
 }
 
 // A page's own requests to the dialog scheme, asynchronous or synchronous,

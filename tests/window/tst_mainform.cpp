@@ -558,7 +558,7 @@ void TestMainForm::editsCountFromEachSettingsNextUse()
     QCOMPARE(catcher.opened, (QList<QUrl>{QUrl("https://example.invalid/new")}));
     QDesktopServices::unsetUrlHandler("https");
     // A window made now reads them anew, and retitles the main window.
-    BrowserControl *browser = form->WebBrowserMainNewWindow2();
+    BrowserControl *browser = form->WebBrowserMainNewWindow2(false);
     QVERIFY(waitForTitle(browser, "/second"));
     auto *popup = qobject_cast<TMainForm *>(browser->window());
     QVERIFY(popup);
