@@ -83,6 +83,7 @@ class BrowserControl : public QWebEngineView
 
 public:
     BrowserControl(BrowserEvents &events, QWidget *parent);
+    ~BrowserControl() override;
 
     // Starts loading an address. Throws platform::Error for an address
     // that cannot be loaded at all.
@@ -133,6 +134,13 @@ public:
     // (which the menu key and Shift+F10 open too), after a separator.
     void setWindowCommands(const QList<QAction *> &commands) { m_windowCommands = {commands.cbegin(), commands.cend()}; }
 
+    // The page asked for a download. The engine may still hand over further
+    // downloads of it after its window is gone (each waits for the one
+    // before), naming the page: so such a page outlives its control, emptied
+    // and answering nothing, until the program ends.
+    void keepPageForDownloads() { m_keepPage = true; }
+    static bool isRetiredPage(const QWebEnginePage *page);
+
 signals:
     // A new top document: what was stopped for the last one (boxes,
     // dialogs, downloads) may start again.
@@ -166,4 +174,5 @@ private:
     QUrl m_renewedAddress; // brought back after a renderer loss, until its load ends
     bool m_handOffAwaitsUser = false;
     qint64 m_userInputAtMs = -1; // none, or taken
+    bool m_keepPage = false;
 };

@@ -360,22 +360,6 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // What the page still has on its way (a download whose answer the engine
-    // has not handed over yet) must find the page there: the engine hands it
-    // over naming a page that it does not know is gone. So the page is
-    // emptied first, and the window goes once that is done.
-    if (!m_pageEmptied) {
-        m_pageEmptied = true;
-        hide();
-        gate.endFor(*WebBrowserMain);
-        event->ignore();
-        const auto closeNow = [this] { QTimer::singleShot(0, this, &QWidget::close); };
-        connect(WebBrowserMain, &QWebEngineView::loadFinished, this, closeNow);
-        QTimer::singleShot(1000, this, closeNow); // a page that no longer answers
-        WebBrowserMain->triggerPageAction(QWebEnginePage::Stop);
-        WebBrowserMain->load(QUrl(QStringLiteral("about:blank")));
-        return;
-    }
     event->accept();
 }
 

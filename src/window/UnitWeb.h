@@ -84,7 +84,6 @@ private:
     PageDialogs *m_pageDialogs = nullptr;
     bool m_progressBarVisible = true;
     bool m_closeAfterDialogs = false;
-    bool m_pageEmptied = false;
     StartPage m_startPage = StartPage::Configured;
 };
 
