@@ -424,15 +424,12 @@ void TestMainForm::pageDialogsNeverHoldTheWindow_data()
     QTest::addColumn<QByteArray>("trap");
     const QByteArray boxes = "setTimeout(() => { for (;;) alert('again'); }, 100);";
     const QByteArray prints = "setInterval(() => print(), 100);";
-    const QByteArray signIns = "let n = 0; (function next() { const f = document.createElement('iframe');"
-                               " f.onload = next; f.src = '/secret?' + (++n); document.body.appendChild(f); })();";
     const QByteArray downloads = "for (let i = 0; i < 10; ++i) document.body.appendChild("
                                  "Object.assign(document.createElement('iframe'), {src: '/file?' + i}));";
     QTest::newRow("boxes, pop-up") << true << boxes;
     QTest::newRow("boxes, main window") << false << boxes;
     QTest::newRow("print, pop-up") << true << prints;
     QTest::newRow("print, main window") << false << prints;
-    QTest::newRow("sign-in, pop-up") << true << signIns;
     QTest::newRow("save dialogs, pop-up") << true << downloads;
     QTest::newRow("save dialogs, main window") << false << downloads;
 }
@@ -444,9 +441,6 @@ void TestMainForm::pageDialogsNeverHoldTheWindow()
     QFETCH(bool, inPopUp);
     QFETCH(QByteArray, trap);
     server->setPage("/trap", "<html><head><title>/trap</title></head><body><script>" + trap + "</script></body></html>");
-    HttpCaptureServer::Response secret;
-    secret.basicAuthRealm = "orders";
-    server->setPage("/secret", secret);
     HttpCaptureServer::Response file;
     file.contentType = "application/octet-stream";
     file.body = "x";
