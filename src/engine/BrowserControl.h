@@ -138,7 +138,8 @@ public:
     // downloads of it after its window is gone (each waits for the one
     // before), naming the page: so such a page outlives its control, emptied
     // and answering nothing, until the program ends.
-    void keepPageForDownloads() { m_keepPage = true; }
+    // (Not once the program ends: the page goes with it.)
+    void keepPageForDownloads(bool keep = true) { m_keepPage = keep; }
     static bool isRetiredPage(const QWebEnginePage *page);
 
 signals:
