@@ -335,13 +335,13 @@ void TestCloseBox::everyWayOfClosingTheMainWindowEndsTheProgram_data()
     QTest::newRow("the window manager's close") << "window manager";
 }
 
-// A page box up and a page asking for print without end: every way a user
-// closes a window ends the program.
+// A page asking to confirm without end: every way a user closes a window
+// ends the program.
 void TestCloseBox::everyWayOfClosingTheMainWindowEndsTheProgram()
 {
     QFETCH(QString, how);
     start("<html><head><title>trap</title></head><script>"
-          "setTimeout(() => { setInterval(() => print(), 200); alert('busy'); }, 100)</script></html>");
+          "setTimeout(() => { for (;;) confirm('again?'); }, 100)</script></html>");
     const QString mainWindow = waitForMainWindow();
     QVERIFY(!mainWindow.isEmpty());
     QVERIFY(!waitForDialog(mainWindow).isEmpty());
