@@ -95,15 +95,29 @@ public:
         setUrlRequestInterceptor(m_interceptor);
         connect(this, &QWebEnginePage::newWindowRequested, this, &BrowserPage::newWindowRefused);
         connect(this, &QWebEnginePage::windowCloseRequested, this, [this] {
-            platform::guarded([this] { m_events.WebBrowserMainCloseQuery(); });
+            if (!m_retired)
+                platform::guarded([this] { m_events.WebBrowserMainCloseQuery(); });
         });
     }
 
     void forgetFrames() { m_frameNavigations.clear(); }
 
+    // Its control is gone: the page is emptied, answers nothing any more and
+    // reaches neither its control nor its window.
+    void retire()
+    {
+        m_retired = true;
+        setProperty(RetiredProperty, true);
+        triggerAction(Stop);
+        load(QUrl(QStringLiteral("about:blank")));
+    }
+    static constexpr char RetiredProperty[] = "appshellRetired";
+
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
+        if (m_retired)
+            return isMainFrame && url.scheme() == QLatin1String("about");
         // A page the engine opened for a new window gets its engine side only
         // after creation, without the interceptor: give it again.
         setUrlRequestInterceptor(m_interceptor);
@@ -143,6 +157,8 @@ protected:
     // refused, it says so with newWindowRequested (see the constructor).
     QWebEnginePage *createWindow(WebWindowType) override
     {
+        if (m_retired)
+            return nullptr;
         BrowserControl *browser = nullptr;
         platform::guarded([&] { browser = m_events.WebBrowserMainNewWindow2(false); });
         if (!browser)
@@ -166,6 +182,8 @@ protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
                                   const QString &) override
     {
+        if (m_retired)
+            return;
         // Pages' console output is not the shell's business: only our reports count.
         const std::optional<engine::PageReport> report =
             engine::readPageReport(message, m_control.m_profile.reportPrefix());
@@ -201,19 +219,19 @@ protected:
 
     void javaScriptAlert(const QUrl &origin, const QString &message) override
     {
-        if (m_control.m_boxes)
+        if (!m_retired && m_control.m_boxes)
             m_control.m_boxes->alert(origin, m_control.dialogCaption(), message);
     }
 
     bool javaScriptConfirm(const QUrl &origin, const QString &message) override
     {
-        return m_control.m_boxes && m_control.m_boxes->confirm(origin, m_control.dialogCaption(), message);
+        return !m_retired && m_control.m_boxes && m_control.m_boxes->confirm(origin, m_control.dialogCaption(), message);
     }
 
     bool javaScriptPrompt(const QUrl &origin, const QString &message, const QString &defaultValue,
                           QString *result) override
     {
-        return m_control.m_boxes
+        return !m_retired && m_control.m_boxes
             && m_control.m_boxes->prompt(origin, m_control.dialogCaption(), message, defaultValue, result);
     }
 
@@ -227,6 +245,10 @@ private:
         explicit FrameRequestInterceptor(BrowserPage &page) : QWebEngineUrlRequestInterceptor(&page), m_page(page) {}
         void interceptRequest(QWebEngineUrlRequestInfo &info) override
         {
+            if (m_page.m_retired) {
+                info.block(info.requestUrl().scheme() != QLatin1String("about"));
+                return;
+            }
             if (!m_page.m_control.m_profile.admits(m_page.m_control, info)) {
                 info.block(true);
                 return;
@@ -289,6 +311,7 @@ private:
 
     BrowserControl &m_control;
     BrowserEvents &m_events;
+    bool m_retired = false;
     FrameRequestInterceptor *m_interceptor = nullptr;
     handoff::FrameNavigationLedger m_frameNavigations;
 };
@@ -347,6 +370,20 @@ BrowserControl::BrowserControl(BrowserEvents &events, QWidget *parent)
         platform::guarded([this] { m_events.WebBrowserMainDownloadComplete(); });
         reportProgress();
     });
+}
+
+BrowserControl::~BrowserControl()
+{
+    if (m_keepPage) {
+        auto *kept = static_cast<BrowserPage *>(page());
+        kept->retire();
+        m_profile.keepPage(kept);
+    }
+}
+
+bool BrowserControl::isRetiredPage(const QWebEnginePage *page)
+{
+    return page && page->property(BrowserPage::RetiredProperty).toBool();
 }
 
 engine::DialogGate &BrowserControl::dialogGate() const

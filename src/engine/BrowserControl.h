@@ -91,6 +91,7 @@ class BrowserControl : public QWebEngineView
 
 public:
     BrowserControl(BrowserEvents &events, QWidget *parent);
+    ~BrowserControl() override;
 
     // Starts loading an address. Throws platform::Error for an address
     // that cannot be loaded at all.
@@ -146,6 +147,14 @@ public:
     // (which the menu key and Shift+F10 open too), after a separator.
     void setWindowCommands(const QList<QAction *> &commands) { m_windowCommands = {commands.cbegin(), commands.cend()}; }
 
+    // The page asked for a download. The engine may still hand over further
+    // downloads of it after its window is gone (each waits for the one
+    // before), naming the page: so such a page outlives its control, emptied
+    // and answering nothing, until the program ends.
+    // (Not once the program ends: the page goes with it.)
+    void keepPageForDownloads(bool keep = true) { m_keepPage = keep; }
+    static bool isRetiredPage(const QWebEnginePage *page);
+
 signals:
     // A new top document: what was stopped for the last one (boxes,
     // dialogs, downloads) may start again.
@@ -183,4 +192,5 @@ private:
     qint64 m_framePostAt = -1;    // when a frame's hand-off was last posted, in this top document
     bool m_stopNavigation = false;
     qint64 m_userInputAtMs = -1; // none, or taken
+    bool m_keepPage = false;
 };

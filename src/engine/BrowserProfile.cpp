@@ -8,6 +8,7 @@
 #include "handoff/FrameHandOff.h"
 #include "handoff/HandOffScheme.h"
 
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -65,6 +66,7 @@ BrowserProfile::BrowserProfile(QObject *parent)
 
 BrowserProfile::~BrowserProfile()
 {
+    qDeleteAll(m_keptPages);
     // The profile's pages must go before it; whoever owns them ends them first.
     if (sharedProfile == this)
         sharedProfile = nullptr;
@@ -92,6 +94,12 @@ void BrowserProfile::openWindowsChanged()
     // The engine asks this before it makes a window for a page, and lets
     // one the user asked for through whatever it says.
     m_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, mayOpenWindow(false));
+}
+
+void BrowserProfile::keepPage(QWebEnginePage *page)
+{
+    page->setParent(this);
+    m_keptPages.append(page);
 }
 
 BrowserProfile &BrowserProfile::shared()

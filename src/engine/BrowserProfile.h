@@ -9,6 +9,7 @@
 #include <functional>
 
 class BrowserControl;
+class QWebEnginePage;
 class QWebEngineProfile;
 
 namespace handoff {
@@ -45,6 +46,9 @@ public:
     QList<QWebEngineScript> pageScripts() const { return m_pageScripts; }
 
     handoff::HandOffScheme &handOffScheme() const { return *m_handOffScheme; }
+    // Keeps `page`, whose control is gone, until the profile goes (it goes first).
+    void keepPage(QWebEnginePage *page);
+
     // The one rule for every dialog the program's pages cause.
     DialogGate &dialogGate() const { return *m_dialogGate; }
 
@@ -72,6 +76,7 @@ private:
     QList<QWebEngineScript> m_pageScripts;
     handoff::HandOffScheme *m_handOffScheme = nullptr;
     DialogGate *m_dialogGate = nullptr;
+    QList<QWebEnginePage *> m_keptPages;
     QHash<QByteArray, RequestAdmission> m_admissions;
     QList<QObject *> m_openWindows;
     void openWindowsChanged();

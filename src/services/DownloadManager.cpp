@@ -293,7 +293,13 @@ void DownloadManager::onDownloadRequested(QWebEngineDownloadRequest *request)
     // the user stopped gets no download (and its window says so); its next
     // request for the same place is not even sent.
     QPointer<QWebEnginePage> page = request->page();
+    if (BrowserControl::isRetiredPage(page)) {
+        request->cancel(); // its window is gone
+        return;
+    }
     QPointer<BrowserControl> control = page ? qobject_cast<BrowserControl *>(page->parent()) : nullptr;
+    if (control)
+        control->keepPageForDownloads();
     engine::DialogGate::Ticket ticket;
     if (control) {
         engine::DialogGate &gate = control->dialogGate();

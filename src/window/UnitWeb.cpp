@@ -159,6 +159,9 @@ TMainForm::~TMainForm()
         MainForm = nullptr;
         // Gone with its windows: pages of a window made later ask again.
         WebBrowserMain->dialogGate().resume();
+        // The program ends with it: no page outlives its window any more.
+        for (BrowserControl *control : findChildren<BrowserControl *>())
+            control->keepPageForDownloads(false);
     }
 }
 

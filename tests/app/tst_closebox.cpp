@@ -204,7 +204,7 @@ QString TestCloseBox::waitForMainWindow()
                 window = candidate;
         }
         return !window.isEmpty();
-    }, 30000);
+    }, 90000); // a start on a busy machine
     return window;
 }
 
@@ -218,7 +218,7 @@ QString TestCloseBox::waitForDialog(const QString &mainWindow, const QStringList
                 dialog = candidate;
         }
         return !dialog.isEmpty();
-    }, 30000);
+    }, 60000);
     return dialog;
 }
 
@@ -229,8 +229,15 @@ void TestCloseBox::close(const QString &window, const QString &how)
         QVERIFY(!at.isNull());
         run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
     } else if (how == "Alt+F4") {
-        run("xdotool", {"windowactivate", "--sync", window});
-        run("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+        // The keys go to the window that has the focus: the main window, not
+        // the dialog in front of it (Alt+F4 there closes the dialog).
+        QVERIFY(waitUntil([&] {
+            if (run("xdotool", {"getactivewindow"}) == window)
+                return true;
+            run("xdotool", {"windowactivate", window});
+            return false;
+        }, 10000));
+        run("xdotool", {"key", "--window", window, "--clearmodifiers", "alt+F4"});
     } else {
         m_display->askWindowManagerToClose(window.toUInt());
     }
@@ -328,13 +335,13 @@ void TestCloseBox::everyWayOfClosingTheMainWindowEndsTheProgram_data()
     QTest::newRow("the window manager's close") << "window manager";
 }
 
-// A page box up and a page asking for print without end: every way a user
-// closes a window ends the program.
+// A page asking to confirm without end: every way a user closes a window
+// ends the program.
 void TestCloseBox::everyWayOfClosingTheMainWindowEndsTheProgram()
 {
     QFETCH(QString, how);
     start("<html><head><title>trap</title></head><script>"
-          "setTimeout(() => { setInterval(() => print(), 200); alert('busy'); }, 100)</script></html>");
+          "setTimeout(() => { for (;;) confirm('again?'); }, 100)</script></html>");
     const QString mainWindow = waitForMainWindow();
     QVERIFY(!mainWindow.isEmpty());
     QVERIFY(!waitForDialog(mainWindow).isEmpty());

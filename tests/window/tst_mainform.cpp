@@ -10,6 +10,7 @@
 #include "window/WindowRules.h"
 
 #include <QDesktopServices>
+#include <QDialog>
 #include <QCheckBox>
 #include <QFile>
 #include <QMessageBox>
@@ -420,16 +421,31 @@ void TestMainForm::pageBoxStopsEveryPage()
 void TestMainForm::pageDialogsNeverHoldTheWindow_data()
 {
     QTest::addColumn<bool>("inPopUp");
-    QTest::newRow("pop-up") << true;
-    QTest::newRow("main window") << false;
+    QTest::addColumn<QByteArray>("trap");
+    const QByteArray boxes = "setTimeout(() => { for (;;) alert('again'); }, 100);";
+    const QByteArray prints = "setInterval(() => print(), 100);";
+    const QByteArray downloads = "for (let i = 0; i < 10; ++i) document.body.appendChild("
+                                 "Object.assign(document.createElement('iframe'), {src: '/file?' + i}));";
+    QTest::newRow("boxes, pop-up") << true << boxes;
+    QTest::newRow("boxes, main window") << false << boxes;
+    QTest::newRow("print, pop-up") << true << prints;
+    QTest::newRow("print, main window") << false << prints;
+    QTest::newRow("save dialogs, pop-up") << true << downloads;
+    QTest::newRow("save dialogs, main window") << false << downloads;
 }
 
-// A page that shows dialogs without end: the window still closes at once.
+// A page that shows dialogs without end: the window still closes at once,
+// and its dialogs with it.
 void TestMainForm::pageDialogsNeverHoldTheWindow()
 {
     QFETCH(bool, inPopUp);
-    server->setPage("/trap", "<html><head><title>/trap</title></head><body><script>"
-                             "setTimeout(() => { for (;;) alert('again'); }, 100);</script></body></html>");
+    QFETCH(QByteArray, trap);
+    server->setPage("/trap", "<html><head><title>/trap</title></head><body><script>" + trap + "</script></body></html>");
+    HttpCaptureServer::Response file;
+    file.contentType = "application/octet-stream";
+    file.body = "x";
+    file.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=a.txt")});
+    server->setPage("/file", file);
     TMainForm *form = openMain();
     QSignalSpy closed(form, &TMainForm::closed);
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
@@ -441,14 +457,14 @@ void TestMainForm::pageDialogsNeverHoldTheWindow()
         form->WebBrowserMain->load(QUrl(server->urlString("/trap")));
     }
     QVERIFY(window);
-    // The box runs inside the engine's call: act on it from a timer.
-    DialogDriver<QMessageBox> driver([&](QMessageBox *) {
+    // The dialog runs inside the engine's call: act on it from a timer.
+    DialogDriver<QDialog> driver([&](QDialog *) {
         window->windowHandle()->close(); // the close box
     });
-    QVERIFY(driver.wait(10000));
-    auto boxUp = [] {
+    QVERIFY(driver.wait(15000));
+    auto dialogUp = [] {
         for (QWidget *widget : QApplication::topLevelWidgets())
-            if (qobject_cast<QMessageBox *>(widget) && widget->isVisible())
+            if (qobject_cast<QDialog *>(widget) && widget->isVisible() && widget->objectName() != "downloads")
                 return true;
         return false;
     };
@@ -460,7 +476,7 @@ void TestMainForm::pageDialogsNeverHoldTheWindow()
         QVERIFY(!form->isVisible());
     }
     settle(500);
-    QVERIFY(!boxUp());
+    QVERIFY(!dialogUp());
 }
 
 // A box takes input from the view while it is up; afterwards the view is as
