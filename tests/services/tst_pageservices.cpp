@@ -374,16 +374,15 @@ void TestPageServices::fullscreenUntilEscape()
     QVERIFY(waitUntil(shownMaximized, 15000));
     for (int round = 0; round < 3; ++round) {
         QVERIFY(clickElement(form->WebBrowserMain, "#go"));
-        QVERIFY(waitUntil([&] { return screenState().contains("_NET_WM_STATE_FULLSCREEN"); }, 10000));
-        QVERIFY(form->isFullScreen());
+        // The window manager's word comes first, Qt's own state when it hears of it.
+        QVERIFY(waitUntil([&] { return screenState().contains("_NET_WM_STATE_FULLSCREEN") && form->isFullScreen(); }, 15000));
         QVERIFY(waitUntil([&] {
             return evaluate(form->WebBrowserMain, "!!document.fullscreenElement").toBool();
         }, 10000));
         QVERIFY(!form->StatusBarMain->isVisible()); // the page alone fills the screen
         QVERIFY(activate(form));
         QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Escape);
-        QVERIFY(waitUntil(shownMaximized, 10000));
-        QVERIFY(!form->isFullScreen());
+        QVERIFY(waitUntil([&] { return shownMaximized() && !form->isFullScreen(); }, 15000));
         QVERIFY(waitUntil([&] {
             return !evaluate(form->WebBrowserMain, "!!document.fullscreenElement").toBool();
         }, 10000));
