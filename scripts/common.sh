@@ -95,10 +95,11 @@ engine_environment() {
 }
 
 # configure_and_build BUILD_DIR [TARGET...]: every target when none is named.
+# APPSHELL_CMAKE_OPTIONS (an array) adds options to the configure step.
 configure_and_build() {
   local build_dir="$1"
   shift
-  cmake -S "$APPSHELL_ROOT" -B "$build_dir" -G Ninja
+  cmake -S "$APPSHELL_ROOT" -B "$build_dir" -G Ninja ${APPSHELL_CMAKE_OPTIONS[@]+"${APPSHELL_CMAKE_OPTIONS[@]}"}
   if [ $# -gt 0 ]; then
     cmake --build "$build_dir" --target "$@"
   else

@@ -2,6 +2,7 @@
 
 #include "engine/BrowserControl.h"
 #include "platform/MessageBoxes.h"
+#include "services/ServerText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -301,7 +302,9 @@ void DownloadManager::onDownloadRequested(QWebEngineDownloadRequest *request)
 
     const QString folder = downloadFolder();
     QDir().mkpath(folder);
-    const QString suggested = services::suggestedSavePath(folder, request->suggestedFileName());
+    // An old server's name in its system's code page reads as the server meant it.
+    const QString suggested = services::suggestedSavePath(
+        folder, services::textFromServerBytes(request->suggestedFileName(), services::legacyCodePageOfThisSystem()));
     QPointer<QWebEngineDownloadRequest> guard(request);
     bool stopFurther = false;
     const QString chosen = m_chooser(windowOf(request, parent()), suggested, offerStop ? &stopFurther : nullptr);

@@ -1,6 +1,7 @@
 #include "services/SignInDialog.h"
 
 #include "services/PageServiceRules.h"
+#include "services/ServerText.h"
 
 #include <QAuthenticator>
 #include <QDialogButtonBox>
@@ -62,7 +63,11 @@ void SignInDialog::ask(QWidget *parent, const QString &host, bool proxy, QAuthen
     // The engine waits for the answer while the dialog is open; the window it
     // belongs to may close meanwhile, so the dialog is held by a guard.
     QPointer<SignInDialog> dialog =
-        new SignInDialog(services::signInPrompt(host, authenticator->realm(), proxy), parent);
+        new SignInDialog(services::signInPrompt(host,
+                                                services::textFromServerBytes(authenticator->realm(),
+                                                                              services::legacyCodePageOfThisSystem()),
+                                                proxy),
+                         parent);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (dialog && accepted) {
         authenticator->setUser(dialog->userName());

@@ -11,7 +11,8 @@ BUILD="${APPSHELL_FUZZ_BUILD:-$ROOT/build/fuzz}"
 # run, and the test run installs nothing (APPSHELL_NO_INSTALL=1); a run of this
 # script on its own installs what is missing.
 install_packages clang libclang-rt-14-dev cmake ninja-build qt6-base-dev
-CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DAPPSHELL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DAPPSHELL_FUZZ=ON -DBUILD_TESTING=OFF \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$BUILD" --target config_fuzzer login_fuzzer
 
 failed=0

@@ -221,7 +221,7 @@ static void setFramePages(HttpCaptureServer &server)
     server.setPage("/redirect", "<html><body><script>setTimeout(() => { location.href = '/go'; }, 50)"
                                 "</script></body></html>");
     server.setRedirect("/go", "/login.aspx");
-    for (const QByteArray method : {QByteArray("get"), QByteArray("post")})
+    for (const QByteArray &method : {QByteArray("get"), QByteArray("post")})
         server.setPage("/form-" + method, "<html><body><form id='form' method='" + method
                                               + "' action='/login.aspx'><input name='user' value='u'></form>"
                                                 "<script>setTimeout(() => document.getElementById('form').submit(), 50)"
@@ -237,7 +237,7 @@ void TestHandOff::loginInAFrameLandsInThatFrame_data()
 {
     // %OTHER% is another origin of the same site; %SITE% another site.
     QTest::addColumn<QByteArray>("top");
-    QTest::addColumn<QString>("server");       // which one receives the login: "main" or "other"
+    QTest::addColumn<QString>("receiving");    // which server receives the login: "main" or "other"
     QTest::addColumn<QString>("name");         // the landed frame's name
     QTest::addColumn<QString>("path");         // its place in the frame tree
     QTest::addColumn<bool>("popUp");           // in a window the page opened
@@ -286,7 +286,7 @@ void TestHandOff::loginInAFrameLandsInThatFrame_data()
 void TestHandOff::loginInAFrameLandsInThatFrame()
 {
     QFETCH(QByteArray, top);
-    QFETCH(QString, server);
+    QFETCH(QString, receiving);
     QFETCH(QString, name);
     QFETCH(QString, path);
     QFETCH(bool, popUp);
@@ -303,7 +303,7 @@ void TestHandOff::loginInAFrameLandsInThatFrame()
     this->server->setPage("/start", top.startsWith("<frameset")
                                         ? "<html><head><title>/start</title></head>" + top + "</html>"
                                         : "<html><head><title>/start</title></head><body>" + top + "</body></html>");
-    HttpCaptureServer &receiver = server == "main" ? *this->server : other;
+    HttpCaptureServer &receiver = receiving == "main" ? *this->server : other;
 
     for (int round = 0; round < 3; ++round) {
         this->server->clear();

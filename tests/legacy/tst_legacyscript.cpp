@@ -129,7 +129,7 @@ private slots:
             << ranges
             << "(() => { const b = document.getElementById('b'); const seen = [];"
                " const data = new DataTransfer(); data.setData('text/html', '<meta charset=utf-8><!--StartFragment--><b>Ink</b>"
-               "<script>window.ran = 1<\/script><img src=\"data:,\" onerror=\"window.ran = 2\" onclick=\"window.ran = 3\"><!--EndFragment-->');"
+               "<script>window.ran = 1<\\/script><img src=\"data:,\" onerror=\"window.ran = 2\" onclick=\"window.ran = 3\"><!--EndFragment-->');"
                " document.body.addEventListener('paste', (e) => { const r = document.createRange(); r.moveToElementText(b);"
                "  seen.push(r.execCommand('paste')); e.preventDefault(); });"
                " document.body.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));"

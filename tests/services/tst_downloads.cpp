@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QMessageBox>
 #include <QScreen>
@@ -416,12 +417,27 @@ void TestDownloads::downloadWindowBelongsToTheMainWindow()
 void TestDownloads::namesFromTheServerAreSavedAsTheyRead_data()
 {
     QTest::addColumn<QByteArray>("disposition");
+    QTest::addColumn<QByteArray>("locale"); // LC_ALL while the name arrives
     QTest::addColumn<QString>("saved");
     QTest::newRow("a right-to-left override")
-        << QByteArray("attachment; filename*=UTF-8''invoice%E2%80%AEfdp.sh") << "invoicefdp.sh";
-    QTest::newRow("a hidden file up the tree") << QByteArray("attachment; filename=\"../../.bashrc\"") << "bashrc";
+        << QByteArray("attachment; filename*=UTF-8''invoice%E2%80%AEfdp.sh") << QByteArray() << "invoicefdp.sh";
+    QTest::newRow("a hidden file up the tree") << QByteArray("attachment; filename=\"../../.bashrc\"") << QByteArray()
+                                               << "bashrc";
     QTest::newRow("250 characters")
-        << "attachment; filename=\"" + QByteArray(250, 'n') + ".pdf\"" << QString(242, 'n') + ".pdf";
+        << "attachment; filename=\"" + QByteArray(250, 'n') + ".pdf\"" << QByteArray() << QString(242, 'n') + ".pdf";
+    // How servers of every age name a Chinese file, and what the old control
+    // on a Chinese system read from each.
+    const QString name = QStringLiteral("订单明细 2027.xls");
+    const QByteArray chinese = "zh_CN.UTF-8";
+    QTest::newRow("RFC 5987") << "attachment; filename*=UTF-8''" + name.toUtf8().toPercentEncoding() << chinese
+                              << name;
+    QTest::newRow("percent-encoded UTF-8") << "attachment; filename=\"" + name.toUtf8().toPercentEncoding() + "\""
+                                           << chinese << name;
+    QTest::newRow("raw UTF-8") << "attachment; filename=\"" + name.toUtf8() + "\"" << chinese << name;
+    QTest::newRow("raw GBK") << QByteArray("attachment; filename=\"\xb6\xa9\xb5\xa5\xc3\xf7\xcf\xb8 2027.xls\"")
+                             << chinese << name;
+    QTest::newRow("raw UTF-8, English system") << "attachment; filename=\"" + name.toUtf8() + "\""
+                                               << QByteArray("en_US.UTF-8") << name;
 }
 
 // What the user is offered is what lands on disk, under a name that reads as
@@ -430,7 +446,18 @@ void TestDownloads::namesFromTheServerAreSavedAsTheyRead_data()
 void TestDownloads::namesFromTheServerAreSavedAsTheyRead()
 {
     QFETCH(QByteArray, disposition);
+    QFETCH(QByteArray, locale);
     QFETCH(QString, saved);
+    const bool localeWasSet = qEnvironmentVariableIsSet("LC_ALL");
+    const QByteArray localeBefore = qgetenv("LC_ALL");
+    const auto restoreLocale = qScopeGuard([&] {
+        if (localeWasSet)
+            qputenv("LC_ALL", localeBefore);
+        else
+            qunsetenv("LC_ALL");
+    });
+    if (!locale.isEmpty())
+        qputenv("LC_ALL", locale);
     serveFile("/file", payload(5000), disposition);
     openMain();
     QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));

@@ -15,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSslKey>
 #include <QSslSocket>
@@ -74,6 +75,8 @@ private slots:
     void signInSendsExactlyWhatWasTyped_data();
     void signInSendsExactlyWhatWasTyped();
     void escapeCancelsTheSignIn();
+    void signInShowsTheRealmAsTheServerMeantIt_data();
+    void signInShowsTheRealmAsTheServerMeantIt();
     void badCertificateShowsItsPageAndNothingMore();
     void uploadSendsTheChosenFiles_data();
     void uploadSendsTheChosenFiles();
@@ -272,6 +275,50 @@ void TestPageServices::escapeCancelsTheSignIn()
     QVERIFY(!requests[0].headers.contains("authorization"));
 }
 
+void TestPageServices::signInShowsTheRealmAsTheServerMeantIt_data()
+{
+    QTest::addColumn<QByteArray>("realm");
+    QTest::addColumn<QByteArray>("locale"); // LC_ALL while the server asks
+    QTest::addColumn<QString>("shown");
+    const QString area = QStringLiteral("员工专区");
+    QTest::newRow("ASCII") << QByteArray("Staff Area") << QByteArray("zh_CN.UTF-8") << "Staff Area";
+    QTest::newRow("UTF-8") << area.toUtf8() << QByteArray("zh_CN.UTF-8") << area;
+    QTest::newRow("UTF-8, English system") << area.toUtf8() << QByteArray("en_US.UTF-8") << area;
+    QTest::newRow("GBK, Chinese system") << QByteArray("\xd4\xb1\xb9\xa4\xd7\xa8\xc7\xf8") << QByteArray("zh_CN")
+                                         << area;
+}
+
+// The realm reads as the server meant it, whichever of its era's encodings it
+// used; the user's locale says which code page an old server wrote in.
+void TestPageServices::signInShowsTheRealmAsTheServerMeantIt()
+{
+    QFETCH(QByteArray, realm);
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, shown);
+    const bool localeWasSet = qEnvironmentVariableIsSet("LC_ALL");
+    const QByteArray localeBefore = qgetenv("LC_ALL");
+    const auto restoreLocale = qScopeGuard([&] {
+        if (localeWasSet)
+            qputenv("LC_ALL", localeBefore);
+        else
+            qunsetenv("LC_ALL");
+    });
+    qputenv("LC_ALL", locale);
+    HttpCaptureServer::Response secret;
+    secret.basicAuthRealm = realm;
+    server->setPage("/secret", secret);
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    QString prompt;
+    DialogDriver<SignInDialog> driver([&](SignInDialog *dialog) {
+        prompt = dialog->findChild<QLabel *>()->text();
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+    });
+    form->WebBrowserMain->load(QUrl(server->urlString("/secret")));
+    QVERIFY(driver.wait());
+    QVERIFY2(prompt.endsWith(QStringLiteral("“%1”").arg(shown)), qPrintable(prompt));
+}
+
 void TestPageServices::badCertificateShowsItsPageAndNothingMore()
 {
     QProcess openssl;
@@ -374,15 +421,17 @@ void TestPageServices::fullscreenUntilEscape()
     QVERIFY(waitUntil(shownMaximized, 15000));
     for (int round = 0; round < 3; ++round) {
         QVERIFY(clickElement(form->WebBrowserMain, "#go"));
-        // The window manager's word comes first, Qt's own state when it hears of it.
-        QVERIFY(waitUntil([&] { return screenState().contains("_NET_WM_STATE_FULLSCREEN") && form->isFullScreen(); }, 15000));
+        QVERIFY(waitUntil([&] { return screenState().contains("_NET_WM_STATE_FULLSCREEN"); }, 10000));
+        // Qt learns of the state from the window manager's event, after the property changed.
+        QVERIFY(waitUntil([&] { return form->isFullScreen(); }, 10000));
         QVERIFY(waitUntil([&] {
             return evaluate(form->WebBrowserMain, "!!document.fullscreenElement").toBool();
         }, 10000));
         QVERIFY(!form->StatusBarMain->isVisible()); // the page alone fills the screen
         QVERIFY(activate(form));
         QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Escape);
-        QVERIFY(waitUntil([&] { return shownMaximized() && !form->isFullScreen(); }, 15000));
+        QVERIFY(waitUntil(shownMaximized, 10000));
+        QVERIFY(waitUntil([&] { return !form->isFullScreen(); }, 10000));
         QVERIFY(waitUntil([&] {
             return !evaluate(form->WebBrowserMain, "!!document.fullscreenElement").toBool();
         }, 10000));

@@ -180,11 +180,12 @@ QProcess *TestSingleInstance::start(const QProcessEnvironment &environment, cons
 QString TestSingleInstance::waitForMainWindow(QProcess *process)
 {
     QString window;
-    QTest::qWaitFor([&] {
-        const QStringList windows = visibleShellWindows(process->processId());
-        window = windows.value(0);
-        return !window.isEmpty();
-    }, 30000);
+    if (!QTest::qWaitFor([&] {
+            const QStringList windows = visibleShellWindows(process->processId());
+            window = windows.value(0);
+            return !window.isEmpty();
+        }, 30000))
+        return QString();
     return window;
 }
 
