@@ -17,12 +17,16 @@ APPSHELL_TEST_PACKAGES=(
   g++-mingw-w64-x86-64-posix        # compiles src/ for Windows, syntax only (tests/windows_syntax)
   clang libclang-rt-14-dev          # the fuzz targets (tests/fuzz/run.sh)
   dpkg-dev file lintian desktop-file-utils   # the package and its checks (tests/packaging)
-  nodejs                            # the syntax check of the page scripts
+  nodejs                            # the syntax check and the lint of the page scripts
   # ASP.NET WebForms pages served by Mono's ASP.NET (tests/legacy/libraries/aspnet):
   # the server, ASP.NET AJAX, the compiler of the pages' code, and Cecil for
   # the copy of the server that starts on this Mono (xsp/prepare.sh)
   mono-xsp4 libmono-system-web-extensions4.0-cil mono-mcs libmono-cecil-private-cil
 )
+
+# npm installs the pinned page script linter (install_page_script_linter). A
+# Node.js from elsewhere may bring its own npm; Debian's is a package of its own.
+if ! command -v npm >/dev/null 2>&1; then APPSHELL_TEST_PACKAGES+=(npm); fi
 
 # Answers for the packages' own questions, given before they are installed:
 # mono-xsp4 would otherwise start a web server at boot on every address
@@ -86,6 +90,21 @@ install_packages() {
     update_package_lists
     apt_get install -y --no-install-recommends "${missing[@]}"
   fi
+}
+
+# ESLint for the page scripts into FOLDER, at the versions that
+# tests/page_scripts/package-lock.json pins: npm ci installs exactly those,
+# checked against the hashes recorded there, and runs no install script of
+# theirs. Again only when the lock file changed.
+install_page_script_linter() {
+  local folder pinned="$APPSHELL_ROOT/tests/page_scripts"
+  folder="$(mkdir -p "$1" && cd "$1" && pwd)"
+  if [ -x "$folder/node_modules/.bin/eslint" ] && cmp -s "$pinned/package-lock.json" "$folder/package-lock.json"; then
+    return 0
+  fi
+  cp "$pinned/package.json" "$pinned/package-lock.json" "$folder/"
+  (cd "$folder" && npm ci --ignore-scripts --no-audit --no-fund --no-update-notifier --loglevel=error \
+                         --cache "$folder/npm-cache")
 }
 
 # The engine refuses to start as root unless its sandbox is off. Only then.

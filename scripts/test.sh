@@ -5,6 +5,7 @@ APPSHELL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$APPSHELL_ROOT/scripts/common.sh"
 
 install_packages "${APPSHELL_TEST_PACKAGES[@]}"
+install_page_script_linter "$APPSHELL_ROOT/build/page-script-lint"
 # A compiler warning fails the test command's build (Debian 12's g++).
 APPSHELL_CMAKE_OPTIONS=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 configure_and_build "$APPSHELL_ROOT/build"

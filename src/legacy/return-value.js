@@ -1,5 +1,5 @@
 // Run in a closing dialog's page (after the transfer function): its
 // window.returnValue as transfer JSON, "[]" when it cannot be read.
 let value;
-try { value = window.returnValue; } catch (e) { return "[]"; }
-try { return JSON.stringify(toTransfer(value)); } catch (e) { return "[]"; }
+try { value = window.returnValue; } catch { return "[]"; }
+try { return JSON.stringify(toTransfer(value)); } catch { return "[]"; }

@@ -424,7 +424,7 @@ void TestConfigFile::notARegularFileIsRefusedAtOnce()
 void TestConfigFile::unreadableFileWarns()
 {
     if (::geteuid() == 0)
-        QSKIP("root reads any file");
+        QSKIP("root reads any file; tst_configfile_unprivileged runs this case as an ordinary user");
     const QString path = writeConfig("<c><s><url>x</url></s></c>");
     QFile::setPermissions(path, QFileDevice::WriteOwner);
     WarningRecorder recorder;

@@ -41,12 +41,12 @@ Object.defineProperty(window, "appshellPostIntoFrame", { value: (ticket, action,
   loginFrames.delete(ticket);
   // Only a top document of the login address's own origin builds the form
   // (the shell decided so; this document may have changed since).
-  let actionOrigin = null;
-  try { actionOrigin = new URL(action).origin; } catch (e) { actionOrigin = null; }
+  let actionOrigin;
+  try { actionOrigin = new URL(action).origin; } catch { actionOrigin = null; }
   if (actionOrigin === null || actionOrigin === "null" || actionOrigin !== location.origin) return "refused";
   const { source, name } = entry;
-  let parent = null;
-  try { parent = source.parent; } catch (e) { parent = null; }
+  let parent;
+  try { parent = source.parent; } catch { parent = null; }
   if (!parent || parent === source || !isInTree(window, source)) return "gone";
   const form = document.createElement("form");
   form.method = "post";
@@ -74,7 +74,7 @@ Object.defineProperty(window, "appshellAbandonFrame", { value: (ticket) => {
   loginFrames.delete(ticket);
   try {
     entry.source.postMessage({ [protocol.loginFailedMessage]: ticket }, "*");
-  } catch (e) {
+  } catch {
     return false;
   }
   return true;

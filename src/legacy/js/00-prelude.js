@@ -45,7 +45,7 @@ const accessor = (target, name, get, set) =>
   defineProperty(target, name, { get, set, configurable: true, enumerable: false });
 const absent = (target, name) => !(name in target);
 // Each part is set up on its own: one that cannot be leaves the others.
-const part = (setUp) => { try { setUp(); } catch (e) { /* left out */ } };
+const part = (setUp) => { try { setUp(); } catch { /* left out */ } };
 
 // A value given to an own property of the object instead of a legacy
 // accessor: an expando, as on an element that never had the property.

@@ -14,7 +14,7 @@ function toTransfer(value) {
     try {
       if (item.window === item) return null;
       if (typeof item.nodeType === "number" && typeof item.nodeName === "string") return null;
-    } catch (e) { return null; }
+    } catch { return null; }
     const kind = toString.call(item);
     if (kind === "[object Date]") {
       const time = Date.prototype.getTime.call(item);

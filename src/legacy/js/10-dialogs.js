@@ -87,7 +87,7 @@ part(() => {
       try {
         const transfer = askShell("arguments", {}).arguments;
         value = Array.isArray(transfer) && transfer.length ? transfer[0] : undefined;
-      } catch (e) { value = undefined; }
+      } catch { value = undefined; }
     }
     return value;
   }, (replaced) => { known = true; value = replaced; });

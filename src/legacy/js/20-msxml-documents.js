@@ -65,7 +65,7 @@ const replaceContent = (doc, parsed) => {
   while (doc.firstChild) doc.removeChild(doc.firstChild);
   if (!parsed.document) return;
   if (parsed.declaration) {
-    try { doc.appendChild(doc.createProcessingInstruction("xml", parsed.declaration)); } catch (e) { /* not kept */ }
+    try { doc.appendChild(doc.createProcessingInstruction("xml", parsed.declaration)); } catch { /* not kept */ }
   }
   for (const child of Array.from(parsed.document.childNodes))
     doc.appendChild(doc.adoptNode(child));
@@ -125,7 +125,7 @@ const documentMethods = {
         apply(xhrOpen, xhr, ["GET", url, false]);
         apply(xhrSend, xhr, []);
         loaded = finishLoad(doc, state, xhr, url);
-      } catch (e) {
+      } catch {
         replaceContent(doc, { document: null });
         state.parseError = loadFailure(url);
       }
@@ -136,7 +136,7 @@ const documentMethods = {
     fire(doc, "onreadystatechange");
     xhr.onreadystatechange = () => {
       if (apply(xhrReadyState, xhr, []) !== 4) return;
-      try { finishLoad(doc, state, xhr, url); } catch (e) { state.parseError = loadFailure(url); }
+      try { finishLoad(doc, state, xhr, url); } catch { state.parseError = loadFailure(url); }
       fire(doc, "ondataavailable");
       state.readyState = 4;
       fire(doc, "onreadystatechange");
@@ -144,7 +144,7 @@ const documentMethods = {
     try {
       apply(xhrOpen, xhr, ["GET", url, true]);
       apply(xhrSend, xhr, []);
-    } catch (e) {
+    } catch {
       state.parseError = loadFailure(url);
       state.readyState = 4;
       setTimeout(() => fire(doc, "onreadystatechange"));

@@ -20,8 +20,8 @@ const newXmlHttp = (version) => {
   // whose parseError says why; one that is not XML at all, an empty one.
   let failed = null;
   accessor(xhr, "responseXML", () => {
-    let response = null;
-    try { response = apply(xhrResponseXML, xhr, []); } catch (e) { response = null; }
+    let response;
+    try { response = apply(xhrResponseXML, xhr, []); } catch { response = null; }
     if (response) {
       if (!msxml.has(response)) {
         makeMsxml(response, version);
@@ -36,7 +36,7 @@ const newXmlHttp = (version) => {
         text = apply(xhrResponseText, xhr, []);
         type = String(xhr.getResponseHeader("Content-Type") || "");
       }
-    } catch (e) { text = ""; }
+    } catch { text = ""; }
     if (failed && failed.text === text && failed.type === type) return failed.document;
     const doc = newMsxmlDocument(version);
     if (/xml/i.test(type) && text) doc.loadXML(text);

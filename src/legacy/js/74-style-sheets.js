@@ -4,7 +4,7 @@
 // of the old control write whole to restyle (an editor's own rules).
 const sheetText = function () {
   let rules;
-  try { rules = this.cssRules; } catch (e) { return ""; } // another origin's sheet: not readable
+  try { rules = this.cssRules; } catch { return ""; } // another origin's sheet: not readable
   return Array.from(rules, (rule) => rule.cssText).join("\n");
 };
 const setSheetText = function (value) {

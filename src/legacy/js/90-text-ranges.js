@@ -131,7 +131,7 @@ class ControlTextRange {
     this.#element.value = old.slice(0, this.#start) + inserted + old.slice(this.#end);
     this.#start = this.#end = this.#start + inserted.length;
     if (this.#element.ownerDocument.activeElement === this.#element) {
-      try { this.#element.setSelectionRange(this.#end, this.#end); } catch (e) { /* no caret in this kind of box */ }
+      try { this.#element.setSelectionRange(this.#end, this.#end); } catch { /* no caret in this kind of box */ }
     }
   }
   get htmlText() { return escapeHtml(this.text); }
@@ -172,13 +172,13 @@ class ControlTextRange {
   }
   select() {
     this.#clamp();
-    try { this.#element.setSelectionRange(this.#start, this.#end); } catch (e) { /* no selection in this kind of box */ }
+    try { this.#element.setSelectionRange(this.#start, this.#end); } catch { /* no selection in this kind of box */ }
   }
   duplicate() { this.#clamp(); return new ControlTextRange(this.#element, this.#start, this.#end); }
   parentElement() { return this.#element; }
   getBookmark() { this.#clamp(); return "\u0001appshell:" + this.#start + ":" + this.#end; }
   moveToBookmark(bookmark) {
-    const match = /^\u0001appshell:(\d+):(\d+)$/.exec(String(bookmark));
+    const match = /^\u0001appshell:(\d+):(\d+)$/.exec(String(bookmark)); // eslint-disable-line no-control-regex -- U+0001 marks a bookmark of ours
     if (!match) return false;
     this.#start = +match[1]; this.#end = +match[2];
     this.#clamp();
@@ -238,7 +238,7 @@ class DocumentTextRange {
   #offsetOf(container, offset) {
     const probe = this.#root.ownerDocument.createRange();
     probe.selectNodeContents(this.#root);
-    try { probe.setEnd(container, offset); } catch (e) { return 0; }
+    try { probe.setEnd(container, offset); } catch { return 0; }
     return probe.toString().length;
   }
   #pointAt(offset) {
@@ -347,7 +347,7 @@ class DocumentTextRange {
   }
   getBookmark() { return "\u0001appshell:" + this.#point("start") + ":" + this.#point("end"); }
   moveToBookmark(bookmark) {
-    const match = /^\u0001appshell:(\d+):(\d+)$/.exec(String(bookmark));
+    const match = /^\u0001appshell:(\d+):(\d+)$/.exec(String(bookmark)); // eslint-disable-line no-control-regex -- U+0001 marks a bookmark of ours
     if (!match) return false;
     this.#setPoint("start", +match[1]);
     this.#setPoint("end", +match[2]);
@@ -426,7 +426,7 @@ const selectionOf = (doc) => {
     let start = control.value.length, end = start;
     try {
       if (typeof control.selectionStart === "number") { start = control.selectionStart; end = control.selectionEnd; }
-    } catch (e) { /* a box without a caret position: its end */ }
+    } catch { /* a box without a caret position: its end */ }
     return [start, end];
   };
   selection = {};
@@ -450,7 +450,7 @@ const selectionOf = (doc) => {
     const control = activeControl();
     if (control) {
       const [start] = controlPoints(control);
-      try { control.setSelectionRange(start, start); } catch (e) { /* nothing selected there */ }
+      try { control.setSelectionRange(start, start); } catch { /* nothing selected there */ }
       return;
     }
     const native = doc.defaultView.getSelection();

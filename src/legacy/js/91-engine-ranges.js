@@ -53,7 +53,7 @@ const reachFrame = (view) => {
       documentsReached.add(documentKind);
     }
     watchPastes(view);
-  } catch (e) { /* another origin's frame: nothing of its own to give */ }
+  } catch { /* another origin's frame: nothing of its own to give */ }
 };
 
 part(() => {
