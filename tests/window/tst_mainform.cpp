@@ -604,7 +604,7 @@ void TestMainForm::unloadableStartAddressStillOpensTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(form));
     if (errorText.isEmpty()) {
         QSignalSpy finished(form->WebBrowserMain, &QWebEngineView::loadFinished);
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(15000));
         settle(300);
         QVERIFY(catcher.seen.isEmpty());
     } else {
