@@ -133,8 +133,11 @@ private slots:
     void closingTheMainWindowEndsWhatThePagesKeepOpen();
     void everyWayOfClosingTheMainWindowEndsTheProgram_data();
     void everyWayOfClosingTheMainWindowEndsTheProgram();
+    void closingTheMainWindowEndsEachKindOfDialog_data();
+    void closingTheMainWindowEndsEachKindOfDialog();
 
 private:
+    void serve(const QByteArray &served);
     void start(const QByteArray &page);
     QString waitForMainWindow();
     QString waitForDialog(const QString &mainWindow, const QStringList &notThese = {});
@@ -173,6 +176,26 @@ void TestCloseBox::cleanup()
     m_server.reset();
     m_programDir.reset();
     m_homeDir.reset();
+}
+
+// What the server has besides the page: "secret" (a sign-in), "file" (a
+// download), "dialog" (a page for a dialog).
+void TestCloseBox::serve(const QByteArray &served)
+{
+    if (served == "secret") {
+        HttpCaptureServer::Response secret;
+        secret.body = "<html><body>secret</body></html>";
+        secret.basicAuthRealm = "orders";
+        m_server->setPage("/secret", secret);
+    } else if (served == "file") {
+        HttpCaptureServer::Response file;
+        file.contentType = "application/octet-stream";
+        file.body = QByteArray(1000, 'x');
+        file.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"export.bin\"")});
+        m_server->setPage("/file", file);
+    } else if (served == "dialog") {
+        m_server->setPage("/dialog", "<html><head><title>dialog</title></head><body>dialog</body></html>");
+    }
 }
 
 void TestCloseBox::start(const QByteArray &page)
@@ -295,18 +318,7 @@ void TestCloseBox::closingTheMainWindowEndsWhatThePagesKeepOpen()
 {
     QFETCH(QByteArray, page);
     QFETCH(QByteArray, served);
-    if (served == "secret") {
-        HttpCaptureServer::Response secret;
-        secret.body = "<html><body>secret</body></html>";
-        secret.basicAuthRealm = "orders";
-        m_server->setPage("/secret", secret);
-    } else if (served == "file") {
-        HttpCaptureServer::Response file;
-        file.contentType = "application/octet-stream";
-        file.body = QByteArray(1000, 'x');
-        file.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"export.bin\"")});
-        m_server->setPage("/file", file);
-    }
+    serve(served);
     start("<html><head><title>trap</title></head>" + page + "</html>");
     const QString mainWindow = waitForMainWindow();
     QVERIFY(!mainWindow.isEmpty());
@@ -338,6 +350,46 @@ void TestCloseBox::everyWayOfClosingTheMainWindowEndsTheProgram()
     const QString mainWindow = waitForMainWindow();
     QVERIFY(!mainWindow.isEmpty());
     QVERIFY(!waitForDialog(mainWindow).isEmpty());
+    expectGoneAtOnce(mainWindow, how);
+}
+
+void TestCloseBox::closingTheMainWindowEndsEachKindOfDialog_data()
+{
+    QTest::addColumn<QByteArray>("script"); // brings one dialog up, once
+    QTest::addColumn<QByteArray>("served");
+    QTest::addColumn<QString>("how");
+    const QList<QPair<const char *, QPair<QByteArray, QByteArray>>> kinds{
+        {"alert", {"alert('a')", ""}},
+        {"confirm", {"confirm('c')", ""}},
+        {"prompt", {"prompt('p', 'x')", ""}},
+        {"modal dialog", {"showModalDialog('/dialog')", "dialog"}},
+        {"modeless dialog", {"showModelessDialog('/dialog')", "dialog"}},
+        {"print", {"print()", ""}},
+        {"sign-in", {"document.body.appendChild(Object.assign(document.createElement('iframe'), {src: '/secret'}))", "secret"}},
+        {"save", {"location.href = '/file'", "file"}},
+    };
+    for (const auto &[kind, asked] : kinds) {
+        // The main window cannot be made active over a modal dialog: its
+        // close box and the window manager's close reach it all the same.
+        const bool holdsTheWindow = QByteArray(kind) == "modal dialog";
+        for (const QString &how : {QString("close box"), holdsTheWindow ? QString("window manager") : QString("Alt+F4")})
+            QTest::addRow("%s, %s", kind, qPrintable(how)) << asked.first << asked.second << how;
+    }
+}
+
+// One dialog of each kind a page can cause is up: closing the main window
+// ends it and the program.
+void TestCloseBox::closingTheMainWindowEndsEachKindOfDialog()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, served);
+    QFETCH(QString, how);
+    serve(served);
+    start("<html><head><title>trap</title></head><body><script>onload = () => setTimeout(() => " + script
+          + ", 100)</script></body></html>");
+    const QString mainWindow = waitForMainWindow();
+    QVERIFY(!mainWindow.isEmpty());
+    QVERIFY2(!waitForDialog(mainWindow).isEmpty(), "the page's dialog did not come");
     expectGoneAtOnce(mainWindow, how);
 }
 
