@@ -28,6 +28,7 @@ private slots:
     void everyKindFollowsTheOneRule_data();
     void everyKindFollowsTheOneRule();
     void aStopEndsWithItsDocument();
+    void aFramesSignInStopLeavesTheTopPageAlone();
 
 private:
     // The dialog the page caused that is up now: a dialog box, or the shell
@@ -236,6 +237,23 @@ void TestDialogGate::aStopEndsWithItsDocument()
     main->WebBrowserMain->page()->runJavaScript("document.getElementById('f').src += '?next'");
     QVERIFY(waitForTitle(main->WebBrowserMain, "loaded 2"));
     QCOMPARE(ask(inFrame), std::optional<bool>(false));
+}
+
+// A frame of another site that asks for a sign-in again and again is
+// stopped as that site: the top page's own boxes still come.
+void TestDialogGate::aFramesSignInStopLeavesTheTopPageAlone()
+{
+    openMain();
+    QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
+    const QString frameSignIn = "document.body.appendChild(Object.assign(document.createElement('iframe'),"
+                                " {src: '" + server->urlAt("localhost", "/secret") + "?' + Math.random()}))";
+
+    QCOMPARE(ask(frameSignIn), std::optional<bool>(false));
+    QCOMPARE(ask(frameSignIn, true), std::optional<bool>(true)); // stopped
+    QCOMPARE(ask(frameSignIn), std::nullopt);
+
+    now += 5000;
+    QCOMPARE(ask("alert('top')"), std::optional<bool>(false));
 }
 
 APPSHELL_GUI_TEST_MAIN(TestDialogGate)
