@@ -142,6 +142,7 @@ private:
     QString waitForMainWindow();
     QString waitForDialog(const QString &mainWindow, const QStringList &notThese = {});
     void close(const QString &window, const QString &how);
+    bool waitUntilActive(const QString &window);
     void expectGoneAtOnce(const QString &mainWindow, const QString &how);
 
     std::unique_ptr<QTemporaryDir> m_programDir;
@@ -243,6 +244,13 @@ QString TestCloseBox::waitForDialog(const QString &mainWindow, const QStringList
         return !dialog.isEmpty();
     }, 30000);
     return dialog;
+}
+
+// The window manager has made `window` the active one (a dialog is made
+// active as it comes up, a moment after it is on the screen).
+bool TestCloseBox::waitUntilActive(const QString &window)
+{
+    return waitUntil([&] { return run("xdotool", {"getactivewindow"}) == window; }, 15000);
 }
 
 void TestCloseBox::close(const QString &window, const QString &how)
@@ -349,7 +357,12 @@ void TestCloseBox::everyWayOfClosingTheMainWindowEndsTheProgram()
           "setTimeout(() => { setInterval(() => print(), 200); alert('busy'); }, 100)</script></html>");
     const QString mainWindow = waitForMainWindow();
     QVERIFY(!mainWindow.isEmpty());
-    QVERIFY(!waitForDialog(mainWindow).isEmpty());
+    const QString dialog = waitForDialog(mainWindow);
+    QVERIFY(!dialog.isEmpty());
+    // A key goes to the active window: the box first takes it, then the
+    // user makes the main window active again and presses Alt+F4.
+    if (how == "Alt+F4")
+        QVERIFY(waitUntilActive(dialog));
     expectGoneAtOnce(mainWindow, how);
 }
 
@@ -389,7 +402,10 @@ void TestCloseBox::closingTheMainWindowEndsEachKindOfDialog()
           + ", 100)</script></body></html>");
     const QString mainWindow = waitForMainWindow();
     QVERIFY(!mainWindow.isEmpty());
-    QVERIFY2(!waitForDialog(mainWindow).isEmpty(), "the page's dialog did not come");
+    const QString dialog = waitForDialog(mainWindow);
+    QVERIFY2(!dialog.isEmpty(), "the page's dialog did not come");
+    if (how == "Alt+F4")
+        QVERIFY(waitUntilActive(dialog));
     expectGoneAtOnce(mainWindow, how);
 }
 
