@@ -110,7 +110,9 @@ bool desktopWouldRun(const QString &fileName, const QString &mimeType, bool exec
     if (runTypes.contains(mimeType))
         return true; // a name the database does not know
     for (const QMimeType &type : std::as_const(types)) {
-        if (!type.isValid())
+        // JSON is data, though the database files it under JavaScript, a
+        // kind of program: an export opens in its viewer.
+        if (!type.isValid() || type.inherits(QStringLiteral("application/json")))
             continue;
         const QStringList kinds = QStringList{type.name()} + type.aliases() + type.allAncestors();
         for (const QString &kind : kinds) {

@@ -52,10 +52,11 @@ PageServices::PageServices(QWidget &window, QWebEngineView &browser, QBoxLayout 
         QMetaObject::invokeMethod(this, [this] { m_printer->print(&m_window, true); }, Qt::QueuedConnection);
     });
 
-    // A sign-in is asked for a request of the page's document (the engine
-    // tells only the address asked for).
+    // A sign-in counts as a dialog of the site that asks for it (the engine
+    // tells only the address asked for): a frame of another site that asks
+    // again and again is stopped as that site, not as the top page.
     connect(page, &QWebEnginePage::authenticationRequired, this, [this](const QUrl &url, QAuthenticator *authenticator) {
-        SignInDialog::ask(gate(), m_view, m_view.url(), services::hostText(url), false, authenticator);
+        SignInDialog::ask(gate(), m_view, url, services::hostText(url), false, authenticator);
     });
     connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
             [this](const QUrl &, QAuthenticator *authenticator, const QString &proxyHost) {

@@ -133,12 +133,16 @@ private slots:
     void closingTheMainWindowEndsWhatThePagesKeepOpen();
     void everyWayOfClosingTheMainWindowEndsTheProgram_data();
     void everyWayOfClosingTheMainWindowEndsTheProgram();
+    void closingTheMainWindowEndsEachKindOfDialog_data();
+    void closingTheMainWindowEndsEachKindOfDialog();
 
 private:
+    void serve(const QByteArray &served);
     void start(const QByteArray &page);
     QString waitForMainWindow();
     QString waitForDialog(const QString &mainWindow, const QStringList &notThese = {});
     void close(const QString &window, const QString &how);
+    bool waitUntilActive(const QString &window);
     void expectGoneAtOnce(const QString &mainWindow, const QString &how);
 
     std::unique_ptr<QTemporaryDir> m_programDir;
@@ -173,6 +177,26 @@ void TestCloseBox::cleanup()
     m_server.reset();
     m_programDir.reset();
     m_homeDir.reset();
+}
+
+// What the server has besides the page: "secret" (a sign-in), "file" (a
+// download), "dialog" (a page for a dialog).
+void TestCloseBox::serve(const QByteArray &served)
+{
+    if (served == "secret") {
+        HttpCaptureServer::Response secret;
+        secret.body = "<html><body>secret</body></html>";
+        secret.basicAuthRealm = "orders";
+        m_server->setPage("/secret", secret);
+    } else if (served == "file") {
+        HttpCaptureServer::Response file;
+        file.contentType = "application/octet-stream";
+        file.body = QByteArray(1000, 'x');
+        file.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"export.bin\"")});
+        m_server->setPage("/file", file);
+    } else if (served == "dialog") {
+        m_server->setPage("/dialog", "<html><head><title>dialog</title></head><body>dialog</body></html>");
+    }
 }
 
 void TestCloseBox::start(const QByteArray &page)
@@ -220,6 +244,13 @@ QString TestCloseBox::waitForDialog(const QString &mainWindow, const QStringList
         return !dialog.isEmpty();
     }, 60000);
     return dialog;
+}
+
+// The window manager has made `window` the active one (a dialog is made
+// active as it comes up, a moment after it is on the screen).
+bool TestCloseBox::waitUntilActive(const QString &window)
+{
+    return waitUntil([&] { return run("xdotool", {"getactivewindow"}) == window; }, 15000);
 }
 
 void TestCloseBox::close(const QString &window, const QString &how)
@@ -302,18 +333,7 @@ void TestCloseBox::closingTheMainWindowEndsWhatThePagesKeepOpen()
 {
     QFETCH(QByteArray, page);
     QFETCH(QByteArray, served);
-    if (served == "secret") {
-        HttpCaptureServer::Response secret;
-        secret.body = "<html><body>secret</body></html>";
-        secret.basicAuthRealm = "orders";
-        m_server->setPage("/secret", secret);
-    } else if (served == "file") {
-        HttpCaptureServer::Response file;
-        file.contentType = "application/octet-stream";
-        file.body = QByteArray(1000, 'x');
-        file.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"export.bin\"")});
-        m_server->setPage("/file", file);
-    }
+    serve(served);
     start("<html><head><title>trap</title></head>" + page + "</html>");
     const QString mainWindow = waitForMainWindow();
     QVERIFY(!mainWindow.isEmpty());
@@ -344,7 +364,55 @@ void TestCloseBox::everyWayOfClosingTheMainWindowEndsTheProgram()
           "setTimeout(() => { for (;;) confirm('again?'); }, 100)</script></html>");
     const QString mainWindow = waitForMainWindow();
     QVERIFY(!mainWindow.isEmpty());
-    QVERIFY(!waitForDialog(mainWindow).isEmpty());
+    const QString dialog = waitForDialog(mainWindow);
+    QVERIFY(!dialog.isEmpty());
+    // A key goes to the active window: the box first takes it, then the
+    // user makes the main window active again and presses Alt+F4.
+    if (how == "Alt+F4")
+        QVERIFY(waitUntilActive(dialog));
+    expectGoneAtOnce(mainWindow, how);
+}
+
+void TestCloseBox::closingTheMainWindowEndsEachKindOfDialog_data()
+{
+    QTest::addColumn<QByteArray>("script"); // brings one dialog up, once
+    QTest::addColumn<QByteArray>("served");
+    QTest::addColumn<QString>("how");
+    const QList<QPair<const char *, QPair<QByteArray, QByteArray>>> kinds{
+        {"alert", {"alert('a')", ""}},
+        {"confirm", {"confirm('c')", ""}},
+        {"prompt", {"prompt('p', 'x')", ""}},
+        {"modal dialog", {"showModalDialog('/dialog')", "dialog"}},
+        {"modeless dialog", {"showModelessDialog('/dialog')", "dialog"}},
+        {"print", {"print()", ""}},
+        {"sign-in", {"document.body.appendChild(Object.assign(document.createElement('iframe'), {src: '/secret'}))", "secret"}},
+        {"save", {"location.href = '/file'", "file"}},
+    };
+    for (const auto &[kind, asked] : kinds) {
+        // The main window cannot be made active over a modal dialog: its
+        // close box and the window manager's close reach it all the same.
+        const bool holdsTheWindow = QByteArray(kind) == "modal dialog";
+        for (const QString &how : {QString("close box"), holdsTheWindow ? QString("window manager") : QString("Alt+F4")})
+            QTest::addRow("%s, %s", kind, qPrintable(how)) << asked.first << asked.second << how;
+    }
+}
+
+// One dialog of each kind a page can cause is up: closing the main window
+// ends it and the program.
+void TestCloseBox::closingTheMainWindowEndsEachKindOfDialog()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, served);
+    QFETCH(QString, how);
+    serve(served);
+    start("<html><head><title>trap</title></head><body><script>onload = () => setTimeout(() => " + script
+          + ", 100)</script></body></html>");
+    const QString mainWindow = waitForMainWindow();
+    QVERIFY(!mainWindow.isEmpty());
+    const QString dialog = waitForDialog(mainWindow);
+    QVERIFY2(!dialog.isEmpty(), "the page's dialog did not come");
+    if (how == "Alt+F4")
+        QVERIFY(waitUntilActive(dialog));
     expectGoneAtOnce(mainWindow, how);
 }
 

@@ -28,22 +28,22 @@ private slots:
     void everyKindFollowsTheOneRule_data();
     void everyKindFollowsTheOneRule();
     void aStopEndsWithItsDocument();
+    void aFramesSignInStopLeavesTheTopPageAlone();
 
 private:
-    // The dialog the page caused, once up: a dialog box, or the shell window
-    // of a page's modal or modeless dialog.
-    QWidget *waitForPageDialog(int timeoutMs = 15000)
+    // The dialog the page caused that is up now: a dialog box, or the shell
+    // window of a page's modal or modeless dialog. It only looks: a look
+    // that let events run could let the page's next dialog begin inside it
+    // (see answerDialogs).
+    QWidget *pageDialogNow() const
     {
         QWidget *found = nullptr;
-        waitUntil([&] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                if (!widget->isVisible() || widget == main.get() || widget->objectName() == "downloads")
-                    continue;
-                if (qobject_cast<QDialog *>(widget) || widget->property("appshellDialogId").isValid())
-                    found = widget;
-            }
-            return found != nullptr;
-        }, timeoutMs);
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible() || widget == main.get() || widget->objectName() == "downloads")
+                continue;
+            if (qobject_cast<QDialog *>(widget) || widget->property("appshellDialogId").isValid())
+                found = widget;
+        }
         return found;
     }
 
@@ -68,9 +68,12 @@ private:
     // engine waits for runs its own loop, inside the engine's call, where
     // the test's own waits do not return): cancels it, ticking the stop when
     // offered and `m_tickStop` says so, and notes whether it was offered.
+    // It never lets events run: a dialog whose loop began inside this slot
+    // would wait for ever, since a timer does not fire again while its slot
+    // runs.
     void answerDialogs()
     {
-        QWidget *dialog = waitForPageDialog(0);
+        QWidget *dialog = pageDialogNow();
         if (!dialog || m_answered.contains(dialog))
             return;
         m_answered.append(dialog);
@@ -93,7 +96,7 @@ private:
         }, 15000);
         if (m_offered.size() == before)
             return std::nullopt;
-        waitUntil([&] { return !waitForPageDialog(0); }, 10000); // gone
+        waitUntil([&] { return !pageDialogNow(); }, 10000); // gone
         return m_offered.last();
     }
 
@@ -234,6 +237,23 @@ void TestDialogGate::aStopEndsWithItsDocument()
     main->WebBrowserMain->page()->runJavaScript("document.getElementById('f').src += '?next'");
     QVERIFY(waitForTitle(main->WebBrowserMain, "loaded 2"));
     QCOMPARE(ask(inFrame), std::optional<bool>(false));
+}
+
+// A frame of another site that asks for a sign-in again and again is
+// stopped as that site: the top page's own boxes still come.
+void TestDialogGate::aFramesSignInStopLeavesTheTopPageAlone()
+{
+    openMain();
+    QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
+    const QString frameSignIn = "document.body.appendChild(Object.assign(document.createElement('iframe'),"
+                                " {src: '" + server->urlAt("localhost", "/secret") + "?' + Math.random()}))";
+
+    QCOMPARE(ask(frameSignIn), std::optional<bool>(false));
+    QCOMPARE(ask(frameSignIn, true), std::optional<bool>(true)); // stopped
+    QCOMPARE(ask(frameSignIn), std::nullopt);
+
+    now += 5000;
+    QCOMPARE(ask("alert('top')"), std::optional<bool>(false));
 }
 
 APPSHELL_GUI_TEST_MAIN(TestDialogGate)

@@ -126,6 +126,8 @@ private slots:
         QTest::newRow("a spreadsheet") << "发票.xlsx" << zip << false << false;
         QTest::newRow("an archive") << "orders.zip" << zip << false << false;
         QTest::newRow("a table") << "orders.csv" << QByteArray("no,amount\n1,20\n") << false << false;
+        QTest::newRow("a JSON export") << "orders.json" << QByteArray("{\"no\": 1, \"amount\": 20}\n") << false << false;
+        QTest::newRow("a JavaScript file") << "orders.js" << QByteArray("var no = 1;\n") << false << true;
         QTest::newRow("plain text under no name") << "readme" << QByteArray("Hello\n") << false << false;
     }
     void openingFilesAsTheDesktopTypesThem()

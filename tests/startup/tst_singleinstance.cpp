@@ -647,8 +647,13 @@ void TestSingleInstance::saysSoWhenTheRunningCopyDoesNotAnswer()
     QCOMPARE(run("xprop", {"-id", box, "_NET_WM_NAME"}), QString(u8"_NET_WM_NAME(UTF8_STRING) = \"错误提示\""));
     // What the box says, as the start says it on its error output too: the
     // sentence a user understands, with what to do next.
-    const QString said = QString::fromUtf8(second->readAllStandardError());
-    QVERIFY2(said.contains(u8"程序已在运行，但没有响应") && said.contains(u8"结束正在运行的程序"), qPrintable(said));
+    // Read as it comes: what was written need not have been read yet.
+    QByteArray said;
+    const bool toldAll = QTest::qWaitFor([&] {
+        said += second->readAllStandardError();
+        return QString::fromUtf8(said).contains(u8"结束正在运行的程序");
+    }, 10000);
+    QVERIFY2(toldAll && QString::fromUtf8(said).contains(u8"程序已在运行，但没有响应"), said.constData());
     run("xdotool", {"keydown", "--window", box, "Return"});
     QVERIFY(second->waitForFinished(10000));
     run("xdotool", {"keyup", "Return"});

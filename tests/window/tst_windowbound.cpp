@@ -71,9 +71,13 @@ void TestWindowBound::init()
                               " document.getElementById('said').textContent = w ? '' : '请允许弹出窗口';"
                               " return !!w; }"
                               "function openPicker() { window.picker = showModelessDialog('/picker'); return !picker.closed; }"
+                              "function openThree() { let opened = 0;"
+                              " for (let i = 0; i < 3; ++i) opened += window.open('/report?' + i, '_blank') ? 1 : 0;"
+                              " document.getElementById('said').textContent = 'opened ' + opened; }"
                               "</script></head><body><button id='report' onclick='openReport()'"
                               " style='width:200px;height:60px'>报表</button>"
                               "<button id='picker' onclick='openPicker()' style='width:200px;height:60px'>选择</button>"
+                              "<button id='three' onclick='openThree()' style='width:200px;height:60px'>三个</button>"
                               "<p id='said'></p></body></html>");
     server->setPage("/picker", "<html><head><title>picker</title></head><body>picker</body></html>");
     server->setPage("/report", "<html><head><title>report</title></head><body>report</body></html>");
@@ -162,16 +166,24 @@ void TestWindowBound::aTreeOfWindowsIsBoundedInTotal()
     QVERIFY(clickElement(form->WebBrowserMain, "#picker"));
     QVERIFY(waitForPopUp(form, "picker"));
     QCOMPARE(shellWindows().size(), bound + 3);
+    // One click is one window: a page that spends it on several gets the first.
+    QVERIFY(clickElement(form->WebBrowserMain, "#three"));
+    QVERIFY(waitUntil([&] {
+        return evaluate(form->WebBrowserMain, "document.getElementById('said').textContent").toString().startsWith("opened");
+    }, 15000));
+    QCOMPARE(evaluate(form->WebBrowserMain, "document.getElementById('said').textContent").toString(), QString("opened 1"));
+    QVERIFY(waitUntil([&] { return server->requestsFor("/report").size() == 2; }, 15000));
+    QCOMPARE(shellWindows().size(), bound + 4);
 
     // Once windows close, pages may open theirs again.
     for (TMainForm *window : shellWindows()) {
         if (window != form && window->WebBrowserMain->title() != "report" && window->WebBrowserMain->title() != "picker")
             window->close();
     }
-    QVERIFY(waitUntil([&] { return shellWindows().size() == 3; }, 15000));
-    QVERIFY(waitUntil([&] { return engine::BrowserProfile::shared().openWindows() == 2; }, 5000));
-    QCOMPARE(evaluate(form->WebBrowserMain, "openReport()").toBool(), true);
     QVERIFY(waitUntil([&] { return shellWindows().size() == 4; }, 15000));
+    QVERIFY(waitUntil([&] { return engine::BrowserProfile::shared().openWindows() == 3; }, 5000));
+    QCOMPARE(evaluate(form->WebBrowserMain, "openReport()").toBool(), true);
+    QVERIFY(waitUntil([&] { return shellWindows().size() == 5; }, 15000));
 }
 
 APPSHELL_GUI_TEST_MAIN(TestWindowBound)
