@@ -139,8 +139,8 @@ void TestLegacyIdioms::enterMovesToTheNextField_data()
 }
 
 // `if (event.keyCode == 13) event.keyCode = 9;` in onkeydown: Enter moves on
-// as Tab does, and submits nothing; a letter retyped in onkeypress is the one
-// typed.
+// as Tab does, past a field hidden by visibility that Tab passes over too,
+// and submits nothing; a letter retyped in onkeypress is the one typed.
 void TestLegacyIdioms::enterMovesToTheNextField()
 {
     QFETCH(bool, inShell);

@@ -193,6 +193,15 @@ private slots:
                " run('var Page = {Version: 1}; ' + probe), (function () { eval(probe); return window.seen; })()].join(' | '); })()"
             << "undefined,undefined,undefined,no all | undefined,undefined,undefined,no all"
                " | function,function,function,all | function,function,function,all";
+        QTest::newRow("whole script: document.all(name, index) gives the one at that place among those of that name")
+            << QStringList()
+            << "(() => { const root = document.createElement('div');"
+               " root.innerHTML = \"<input name='dup' id='d1'><input name='dup' id='d2'><input name='one' id='o'>\";"
+               " document.body.appendChild(root); const all = document.all;"
+               " const r = [all('dup', 1).id, all.item('dup', 0).id, all('dup', 2), all('one', 0).id, all('one', 1), all('none', 0),"
+               " all('dup').length, all.item('dup').length, all(0) === document.documentElement];"
+               " root.remove(); return r.join(','); })()"
+            << "d2,d1,,o,,,2,2,true";
         QTest::newRow("whole script: document.all tests true and is still the collection")
             << QStringList()
             << "(() => { const all = document.all; const b = document.getElementById('b');"

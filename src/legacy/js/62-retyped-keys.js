@@ -32,10 +32,18 @@ const moveFocus = (from, backwards) => {
   const order = tabOrder(doc);
   if (!order.length) return;
   const at = order.indexOf(from);
-  const next = at < 0 ? order[0] : order[(at + (backwards ? order.length - 1 : 1)) % order.length];
-  next.focus();
-  // Tab into a text box selects its text, as it did there.
-  if (isEditableText(next)) { try { next.select(); } catch { /* no selection in this kind */ } }
+  const step = backwards ? order.length - 1 : 1;
+  // A field that takes no focus (hidden by visibility, in a disabled
+  // fieldset) is passed over, as Tab passes it: the next one that takes it.
+  for (let tried = 1; tried <= order.length; ++tried) {
+    const next = at < 0 ? order[tried - 1] : order[(at + step * tried) % order.length];
+    if (next === from) return;
+    next.focus();
+    if (doc.activeElement !== next) continue;
+    // Tab into a text box selects its text, as it did there.
+    if (isEditableText(next)) { try { next.select(); } catch { /* no selection in this kind */ } }
+    return;
+  }
 };
 const isEditableText = (element) => element.localName === "textarea"
   || (element.localName === "input" && /^(text|search|password|tel|url|email|number|)$/i.test(element.type || ""));

@@ -127,20 +127,33 @@ part(() => {
   while (owner && !getOwnPropertyDescriptor(owner, "all")) owner = Object.getPrototypeOf(owner);
   const nativeAll = getterOf(owner, "all");
   const views = new WeakMap();
+  // document.all(name, index) and all.item(name, index): the element of that
+  // place among those of that name, as there (the engine's take one argument
+  // and give them all).
+  const nthOfName = (collection, item, args) => {
+    const found = apply(item, collection, [args[0]]);
+    if (args.length < 2 || args[1] === undefined || found === null || found === undefined) return found;
+    const index = Number(args[1]) | 0;
+    if (found instanceof Element) return index === 0 ? found : null;
+    return found[index] || null;
+  };
   const truthy = (collection) => {
     let view = views.get(collection);
     if (view) return view;
     const bound = new Map();
+    const nativeItem = collection.item;
+    const item = function item(...args) { return nthOfName(collection, nativeItem, args); };
     view = new Proxy(collection, {
       get(target, key) {
         const value = Reflect.get(target, key, target);
+        if (key === "item" && value === nativeItem) return item;
         if (typeof value !== "function") return value;
         let method = bound.get(key);
         if (!method || method.of !== value) bound.set(key, (method = { of: value, call: value.bind(target) }));
         return method.call;
       },
       set(target, key, value) { return Reflect.set(target, key, value, target); },
-      apply(target, self, args) { return apply(target, target, args); },
+      apply(target, self, args) { return nthOfName(target, target, args); },
     });
     views.set(collection, view);
     return view;
