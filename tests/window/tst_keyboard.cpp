@@ -27,6 +27,7 @@ private slots:
 
     void focusComesBackAfterEveryDialog_data();
     void focusComesBackAfterEveryDialog();
+    void focusTheUserMovedMeanwhileStays();
     void aboutFromThePageMenu_data();
     void aboutFromThePageMenu();
 
@@ -73,6 +74,8 @@ void TestKeyboard::init()
     server->setPage("/dialog-closes", "<html><head><title>dialog</title></head><body>closing"
                                       "<script>setTimeout(() => window.close(), 300)</script></body></html>");
     server->setPage("/dialog", "<html><head><title>dialog</title></head><body><input id='in' autofocus></body></html>");
+    server->setPage("/dialog-moves-on", "<html><head><title>first page</title></head><body>"
+                                        "<script>setTimeout(() => location.replace('/dialog'), 200)</script></body></html>");
     HttpCaptureServer::Response secret;
     secret.basicAuthRealm = "orders";
     secret.body = "ok";
@@ -99,6 +102,7 @@ void TestKeyboard::focusComesBackAfterEveryDialog_data()
     QTest::newRow("modal dialog, its own button") << "showModalDialog('/dialog-button')" << "Return";
     QTest::newRow("modal dialog, window.close()") << "showModalDialog('/dialog-closes')" << "";
     QTest::newRow("modal dialog, Alt+F4") << "showModalDialog('/dialog')" << "alt+F4";
+    QTest::newRow("modal dialog whose page moved on, Alt+F4") << "showModalDialog('/dialog-moves-on')" << "alt+F4";
     QTest::newRow("modeless dialog, Alt+F4") << "showModelessDialog('/dialog')" << "alt+F4";
     QTest::newRow("alert, Return") << "alert('saved')" << "Return";
     QTest::newRow("prompt, Escape") << "prompt('name?', 'x')" << "Escape";
@@ -160,6 +164,40 @@ void TestKeyboard::focusComesBackAfterEveryDialog()
     QVERIFY2(waitUntil([&] { return activeElement(form) == "next"; }, 5000), qPrintable("focused: " + activeElement(form)));
     press("y");
     QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.getElementById('next').value").toString() == "y"; }, 5000));
+}
+
+// While a modeless dialog is open the user clicks into a field of the main
+// window (through the window manager) and types there, then goes back to the
+// dialog and closes it: the keyboard stays on that field, not on the button
+// that opened the dialog.
+void TestKeyboard::focusTheUserMovedMeanwhileStays()
+{
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    evaluate(form->WebBrowserMain, "window.opener_ = \"showModelessDialog('/dialog')\"");
+    QVERIFY(focusOpener(form));
+    press("space");
+    TMainForm *dialog = nullptr;
+    QVERIFY2(waitUntil([&] {
+        dialog = qobject_cast<TMainForm *>(QApplication::activeWindow());
+        return dialog && dialog != form && dialog->WebBrowserMain->title() == "dialog";
+    }, 20000), "no dialog came up");
+
+    const QPoint next = form->WebBrowserMain->mapToGlobal(whereSelectorIs(form->WebBrowserMain, "#next"));
+    runTool("xdotool", {"mousemove", QString::number(next.x()), QString::number(next.y()), "click", "1"});
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == form && activeElement(form) == "next"; }, 10000));
+    press("q");
+    QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.getElementById('next').value").toString() == "q"; }, 5000));
+
+    QPointer<TMainForm> open = dialog;
+    runTool("xdotool", {"windowactivate", QString::number(dialog->winId())});
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == dialog; }, 10000));
+    press("alt+F4");
+    QVERIFY(waitUntil([&] { return (open.isNull() || !open->isVisible()) && QApplication::activeWindow() == form; }, 10000));
+    press("x");
+    QVERIFY2(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.getElementById('next').value").toString() == "qx"; }, 5000),
+             qPrintable("keys the page saw: " + evaluate(form->WebBrowserMain, "keys.join(' ')").toString()
+                        + "; focused: " + activeElement(form)));
 }
 
 // The status bar takes no focus; About is the last item of the page's
