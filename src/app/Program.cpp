@@ -3,6 +3,7 @@
 #include "app/SceneGraph.h"
 #include "channel/PageProtocol.h"
 #include "engine/BrowserProfile.h"
+#include "engine/DialogGate.h"
 #include "legacy/LegacyDialogs.h"
 #include "legacy/LegacyPage.h"
 #include "services/DownloadManager.h"
@@ -69,6 +70,11 @@ Program::Program(QObject *parent) : QObject(parent)
                                  return dialogs->admit(control, url, type);
                              });
     m_dialogs->setRefusalReporter([](QWidget *window, const QString &text) {
+        if (auto *form = qobject_cast<TMainForm *>(window))
+            form->tellUser(text);
+    });
+    // A page whose dialogs the user stopped is told so in its window.
+    m_profile->dialogGate().setReporter([](QWidget *window, const QString &text) {
         if (auto *form = qobject_cast<TMainForm *>(window))
             form->tellUser(text);
     });

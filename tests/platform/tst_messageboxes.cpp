@@ -3,6 +3,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/WarningBox.h"
 #include "app/FirstCopy.h"
+#include "engine/DialogGate.h"
 #include "services/PageDialogs.h"
 
 #include <QScreen>
@@ -101,7 +102,9 @@ private slots:
         const QString title = QString(u8"华东区订单管理系统 — 来自网页的消息 ").repeated(repeat).trimmed();
         QWidget window;
         auto *view = new QWidget(&window);
-        PageDialogs dialogs(*view);
+        engine::DialogGate gate;
+        PageDialogs dialogs(*view, gate);
+        const QUrl page("http://127.0.0.1/page");
         window.show();
         int frameWidth = 0, titleBar = 0, titleWidth = 0;
         QString shownTitle;
@@ -118,11 +121,11 @@ private slots:
         });
         QString value;
         if (kind == "alert")
-            dialogs.alert(title, "OK");
+            dialogs.alert(page, title, "OK");
         else if (kind == "confirm")
-            dialogs.confirm(title, "OK?");
+            dialogs.confirm(page, title, "OK?");
         else
-            dialogs.prompt(title, "Name", "", &value);
+            dialogs.prompt(page, title, "Name", "", &value);
         QVERIFY(answer.done());
         QCOMPARE(shownTitle, title);
         // The title bar holds the title, the window's icon and its three
