@@ -126,7 +126,7 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     layout->addWidget(WebBrowserMain, 1);
     layout->addWidget(StatusBarMain);
     setCentralWidget(client);
-    new FocusKeeper(*this, *client);
+    new FocusKeeper(*this, *WebBrowserMain); // the part a page's dialog turns off
     connect(WebBrowserMain, &QWebEngineView::loadFinished, this, &returnFreedMemorySoon);
     new PageServices(*this, *WebBrowserMain, *layout);
     // The size in normal state; whoever shows the window shows it maximised

@@ -28,6 +28,7 @@ private slots:
     void focusComesBackAfterEveryDialog_data();
     void focusComesBackAfterEveryDialog();
     void focusTheUserMovedMeanwhileStays();
+    void focusComesBackWhenThePageTakesInputLast();
     void aboutFromThePageMenu_data();
     void aboutFromThePageMenu();
 
@@ -196,6 +197,33 @@ void TestKeyboard::focusTheUserMovedMeanwhileStays()
     QVERIFY(waitUntil([&] { return (open.isNull() || !open->isVisible()) && QApplication::activeWindow() == form; }, 10000));
     press("x");
     QVERIFY2(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.getElementById('next').value").toString() == "qx"; }, 5000),
+             qPrintable("keys the page saw: " + evaluate(form->WebBrowserMain, "keys.join(' ')").toString()
+                        + "; focused: " + activeElement(form)));
+}
+
+// A page's dialog turns its view's input off while it is up. When it ends
+// after the user has brought the window to the front again (the box is not
+// modal: the window can be in front while it is up), the keyboard comes back
+// to the page then, not only when the window comes to the front.
+void TestKeyboard::focusComesBackWhenThePageTakesInputLast()
+{
+    TMainForm *form = openMain();
+    QVERIFY(focusOpener(form));
+    QWidget elsewhere;
+    elsewhere.resize(300, 200);
+    elsewhere.show();
+    runTool("xdotool", {"windowactivate", QString::number(elsewhere.winId())});
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == &elsewhere; }, 10000));
+    form->WebBrowserMain->setEnabled(false); // as while a dialog of its page is up
+    runTool("xdotool", {"windowactivate", QString::number(form->winId())});
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == form; }, 10000));
+    // What the window does as it comes to the front is done: the page, which
+    // takes no input, has no focus.
+    QCoreApplication::processEvents();
+    QVERIFY(!QApplication::focusWidget());
+    form->WebBrowserMain->setEnabled(true); // the dialog ended
+    press("x");
+    QVERIFY2(waitUntil([&] { return evaluate(form->WebBrowserMain, "keys.join(' ')").toString().contains("open:x"); }, 5000),
              qPrintable("keys the page saw: " + evaluate(form->WebBrowserMain, "keys.join(' ')").toString()
                         + "; focused: " + activeElement(form)));
 }
