@@ -17,8 +17,8 @@ static double measure(TMainForm &form, HttpCaptureServer &server, int round)
                                              [&](bool) { finished = !server.requestsFor("/login.aspx").isEmpty(); });
     QElapsedTimer timer;
     timer.start();
-    // As the shell loads an address itself: a hand-off follows another only
-    // after the user's action or such a load (login/HandOffRule.h).
+    // As the shell loads an address itself: such a load starts the count of
+    // hand-offs in a row again (login/HandOffRule.h), so every round hands off.
     form.WebBrowserMain->Navigate(server.urlString(QStringLiteral("/login.aspx?round=%1").arg(round)));
     waitUntil([&] { return !server.requestsFor("/login.aspx").isEmpty(); }, 15000);
     const double ms = timer.nsecsElapsed() / 1e6;

@@ -7,6 +7,7 @@
 #include "legacy/LegacyDialogs.h"
 #include "legacy/LegacyPage.h"
 #include "services/DownloadManager.h"
+#include "services/PagePrinter.h"
 #include "window/Accessibility.h"
 #include "window/StatusBar.h"
 #include "window/UnitWeb.h"
@@ -72,6 +73,31 @@ Program::Program(QObject *parent) : QObject(parent)
     m_dialogs->setRefusalReporter([](QWidget *window, const QString &text) {
         if (auto *form = qobject_cast<TMainForm *>(window))
             form->tellUser(text);
+    });
+    // What a page asks of its window: said in its status bar, printed
+    // through its printer (a page's dialogs, as the program's rule for them
+    // allows), with each dialog over that window.
+    m_dialogs->setWindowCommandHandler([](BrowserControl &control, legacy::WindowCommand command) {
+        QWidget *window = control.window();
+        auto *printer = control.findChild<PagePrinter *>(QString(), Qt::FindDirectChildrenOnly);
+        switch (command) {
+        case legacy::WindowCommand::FavoriteNotKept:
+            if (auto *form = qobject_cast<TMainForm *>(window))
+                form->tellUser(legacy::FavoritesNotKeptText);
+            return;
+        case legacy::WindowCommand::Print:
+            if (printer)
+                printer->print(window, true);
+            return;
+        case legacy::WindowCommand::PrintPreview:
+            if (printer)
+                printer->preview(window);
+            return;
+        case legacy::WindowCommand::PageSetUp:
+            if (printer)
+                printer->setUpPage(window);
+            return;
+        }
     });
     // A page whose dialogs the user stopped is told so in its window.
     m_profile->dialogGate().setReporter([](QWidget *window, const QString &text) {

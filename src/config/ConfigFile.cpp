@@ -120,6 +120,7 @@ QString warningPrefix(const QString &key)
         {DialogBoxTitleKey, QStringLiteral("读取应用程序标题发生异常：")},
         {AppUrlKey, QStringLiteral("读取AppURL发生异常：")},
         {CustomerNumberKey, QStringLiteral("读取客户编码发生异常：")},
+        {LoginOriginsKey, QStringLiteral("读取登录地址发生异常：")},
     };
     return prefixes.value(key);
 }

@@ -10,6 +10,9 @@ inline const QString UrlKey = QStringLiteral("url");
 inline const QString DialogBoxTitleKey = QStringLiteral("dialogBoxTitle");
 inline const QString AppUrlKey = QStringLiteral("appURL");
 inline const QString CustomerNumberKey = QStringLiteral("customerNumber");
+// Optional: further origins of the web application that may receive the
+// login data (login/HandOffRule.h).
+inline const QString LoginOriginsKey = QStringLiteral("loginOrigins");
 
 // "app.config" in the directory of the running program file.
 QString configFilePath();

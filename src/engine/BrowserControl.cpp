@@ -111,14 +111,21 @@ protected:
             NavigationRequest request;
             request.url = url;
             request.type = type;
+            request.sourceDocument = QWebEnginePage::url();
+            if (type != NavigationTypeRedirect)
+                m_control.m_loginInFlight = !m_control.m_issuedLogin.isEmpty() && url == std::exchange(m_control.m_issuedLogin, QUrl());
+            request.carriesLoginData = type == NavigationTypeRedirect && m_control.m_loginInFlight;
             bool cancel = false;
             platform::guarded([&] { m_events.WebBrowserMainBeforeNavigate2(m_control, request, cancel); });
+            m_control.m_stopNavigation = false;
             return !cancel;
         }
         if (!handoff::frameHandOffTicket(url).isEmpty())
             return true; // the shell's own page, in place of a frame's login navigation
         emit m_control.frameDocumentStarting(url);
         const QString ticket = frameNavigation(url, type);
+        if (std::exchange(m_control.m_stopNavigation, false))
+            return false; // stopped before anything is sent, the frame stays as it is
         if (ticket.isEmpty()) {
             if (isNetworkAddress(url))
                 m_frameNavigations.announce(url);
@@ -171,6 +178,10 @@ protected:
                 // and the page may show dialogs again.
                 forgetFrames();
                 m_control.m_framePosts.clear();
+                m_control.m_framePostAt = -1;
+                // The hand-off's answer is a document now: a later redirect
+                // is the page's own (a meta refresh, a script), no re-post.
+                m_control.m_loginInFlight = false;
                 emit m_control.documentChanged();
                 m_control.setReadyState(ReadyStateLoaded);
             } else if (report->value == QLatin1String("interactive")) {
@@ -246,6 +257,10 @@ private:
         QString ticket = entry.ticket;
         if (entry.kind == handoff::FrameNavigationLedger::Kind::Unannounced)
             ticket = frameNavigation(url, NavigationTypeOther); // one the engine did not announce
+        if (std::exchange(m_control.m_stopNavigation, false)) {
+            info.block(true);
+            return;
+        }
         if (ticket.isEmpty())
             return;
         m_control.m_profile.handOffScheme().issue(ticket);
@@ -262,6 +277,11 @@ private:
         request.target.isTopLevel = false;
         request.target.frameTicket = channel::makeToken();
         request.topDocument = QWebEnginePage::url(); // the top document now
+        request.target.topDocument = request.topDocument;
+        // A frame's redirect is not told from which request it comes: while
+        // a hand-off into a frame of this document is recent, any counts.
+        request.carriesLoginData = type == NavigationTypeRedirect && m_control.m_framePostAt >= 0
+            && m_control.m_clock.elapsed() - m_control.m_framePostAt < login::HandOffLoop::WithinMs;
         bool cancel = false;
         platform::guarded([&] { m_events.WebBrowserMainBeforeNavigate2(m_control, request, cancel); });
         return cancel ? request.target.frameTicket : QString();
@@ -334,14 +354,24 @@ engine::DialogGate &BrowserControl::dialogGate() const
     return m_profile.dialogGate();
 }
 
-void BrowserControl::handOffIssued()
+void BrowserControl::handOffIssued(const BrowserTarget &target)
 {
-    if (m_handOffAwaitsUser)
+    if (!m_handOffs.counting()) {
+        // The user's input, in any window of the program, is seen on its
+        // way while the count runs.
+        qApp->installEventFilter(this);
+    }
+    m_handOffs.handedOff(m_clock.elapsed());
+    if (!target.isTopLevel)
+        m_framePostAt = m_clock.elapsed();
+}
+
+void BrowserControl::startCountAgain()
+{
+    if (!m_handOffs.counting())
         return;
-    m_handOffAwaitsUser = true;
-    // The user's keys and mouse buttons go to the engine's widget inside the
-    // view: seen on their way until the user has acted.
-    qApp->installEventFilter(this);
+    m_handOffs.startAgain();
+    qApp->removeEventFilter(this);
 }
 
 void BrowserControl::noteUserInput()
@@ -357,10 +387,7 @@ bool BrowserControl::takeUserActivation()
 
 void BrowserControl::userActed()
 {
-    if (!m_handOffAwaitsUser)
-        return;
-    m_handOffAwaitsUser = false;
-    qApp->removeEventFilter(this);
+    startCountAgain();
 }
 
 bool BrowserControl::eventFilter(QObject *watched, QEvent *event)
@@ -368,8 +395,11 @@ bool BrowserControl::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::KeyPress:
+    case QEvent::Wheel:
     case QEvent::TouchBegin:
-        if (watched->isWidgetType() && (watched == this || isAncestorOf(static_cast<QWidget *>(watched))))
+        // The user's own, from the window system; not the engine handing a
+        // key the page left alone back to the view (the same key again).
+        if (event->spontaneous())
             userActed();
         break;
     default:
@@ -404,12 +434,14 @@ void BrowserControl::Navigate2(const QString &address, const BrowserTarget &targ
         request.setPostData(postData);
         for (const auto &[name, value] : engine::headerFields(headers))
             request.setHeader(name, value);
+        m_issuedLogin = url;
         load(request);
         return;
     }
     // A frame cannot be loaded with a request of our own: the top document
     // posts the same fields into it through a form.
-    m_framePosts.post(target.frameTicket, url.toString(QUrl::FullyEncoded), engine::formFields(postData));
+    m_framePosts.post(target.frameTicket, url.toString(QUrl::FullyEncoded), engine::formFields(postData),
+                      engine::pageOrigin(target.topDocument));
 }
 
 void BrowserControl::AbandonNavigate2(const BrowserTarget &target)

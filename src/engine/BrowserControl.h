@@ -1,6 +1,7 @@
 #pragma once
 
 #include "handoff/FramePostQueue.h"
+#include "login/HandOffRule.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -23,6 +24,7 @@ struct BrowserTarget
 {
     bool isTopLevel = true;
     QString frameTicket;
+    QUrl topDocument; // for a frame: the top document when it navigated
 };
 
 struct NavigationRequest
@@ -32,6 +34,12 @@ struct NavigationRequest
     BrowserTarget target;
     // For a frame: the address of the top document it is in.
     QUrl topDocument;
+    // At the top level: the document the navigation leaves.
+    QUrl sourceDocument;
+    // A redirect of a request that carries the login data (the hand-off's
+    // POST, at the top level or in a frame): a 307 or 308 would send the
+    // body again to where it leads.
+    bool carriesLoginData = false;
 };
 
 // What the window answers for its browser control. Called on the GUI thread
@@ -101,12 +109,17 @@ public:
 
     int ReadyState() const { return m_readyState; }
 
-    // A login hand-off of this control (top level or a frame) was issued,
-    // and the user has not acted in its page since (no key, no mouse button,
-    // no address the shell loaded itself): the login hand-off rule lets no
-    // further hand-off follow on its own (login/HandOffRule.h).
-    bool handOffAwaitsUser() const { return m_handOffAwaitsUser; }
-    void handOffIssued();
+    // This control's login hand-offs in a row (login::HandOffLoop): input
+    // anywhere in the program, an address the shell loads itself, or a page
+    // of the application other than a login page (startCountAgain) starts
+    // the count again.
+    bool mayHandOff() const { return m_handOffs.allows(m_clock.elapsed()); }
+    void handOffIssued(const BrowserTarget &target);
+    void startCountAgain();
+    // Called from the before-navigate event: the navigation is stopped
+    // outright (in a frame too, where a cancelled login navigation is
+    // otherwise brought to the frame's hand-off page).
+    void stopNavigation() { m_stopNavigation = true; }
 
     // Takes the user's last key or mouse button in this view when it came
     // within engine::UserActivationLifespanMs and nothing took it yet: one
@@ -164,6 +177,10 @@ private:
     QList<qint64> m_rendererLosses;
     QUrl m_pageAddress;
     QUrl m_renewedAddress; // brought back after a renderer loss, until its load ends
-    bool m_handOffAwaitsUser = false;
+    login::HandOffLoop m_handOffs;
+    QUrl m_issuedLogin;           // the top-level hand-off just loaded, until its navigation starts
+    bool m_loginInFlight = false; // the top-level navigation is the hand-off's POST (and its redirects)
+    qint64 m_framePostAt = -1;    // when a frame's hand-off was last posted, in this top document
+    bool m_stopNavigation = false;
     qint64 m_userInputAtMs = -1; // none, or taken
 };

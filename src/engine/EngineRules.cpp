@@ -37,6 +37,20 @@ QList<QPair<QString, QString>> formFields(const QByteArray &body)
     return fields;
 }
 
+QString pageOrigin(const QUrl &address)
+{
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || address.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QString();
+    const int schemePort = scheme == QLatin1String("https") ? 443 : 80;
+    const int port = address.port(schemePort);
+    QString host = address.host(QUrl::FullyEncoded).toLower();
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']'); // IPv6
+    return scheme + QStringLiteral("://") + host
+        + (port == schemePort ? QString() : QLatin1Char(':') + QString::number(port));
+}
+
 bool isPageAddress(const QUrl &address)
 {
     return address.isValid() && !address.isEmpty() && address.scheme() != QLatin1String("about")

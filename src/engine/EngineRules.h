@@ -21,6 +21,11 @@ QList<QPair<QByteArray, QByteArray>> headerFields(const QString &headers);
 // bytes read as Latin-1), for re-posting them through a form.
 QList<QPair<QString, QString>> formFields(const QByteArray &body);
 
+// An address's origin as a page writes it (location.origin): "scheme://host",
+// and ":port" only when it is not the scheme's own; empty for an address of
+// no web origin.
+QString pageOrigin(const QUrl &address);
+
 // A page whose renderer died is loaded again after a pause, as long as it has
 // not died too often lately; then the window shows what happened instead.
 inline constexpr int RendererRestartDelayMs = 1000;

@@ -9,9 +9,10 @@
 
 namespace handoff {
 
-void FramePostQueue::post(const QString &ticket, const QString &action, const QList<QPair<QString, QString>> &fields)
+void FramePostQueue::post(const QString &ticket, const QString &action, const QList<QPair<QString, QString>> &fields,
+                          const QString &topOrigin)
 {
-    enqueue(ticket, FramePost{action, fields, false});
+    enqueue(ticket, FramePost{action, fields, topOrigin, false});
 }
 
 void FramePostQueue::abandon(const QString &ticket)
@@ -66,7 +67,7 @@ void FramePostQueue::deliver(const QString &ticket, const FramePost &post)
     QJsonArray fields;
     for (const auto &[name, value] : post.fields)
         fields.append(QJsonArray{name, value});
-    const QJsonArray arguments{ticket, post.action, fields};
+    const QJsonArray arguments{ticket, post.action, fields, post.topOrigin};
     QByteArray argumentList = QJsonDocument(arguments).toJson(QJsonDocument::Compact);
     argumentList = argumentList.mid(1, argumentList.size() - 2); // [a,b,c] -> a,b,c
     const QString script =

@@ -20,8 +20,11 @@ public:
     explicit FramePostQueue(QWebEnginePage *page = nullptr) : m_page(page) {}
     void setPage(QWebEnginePage *page) { m_page = page; }
 
-    // The form for the frame of `ticket`: `fields` posted to `action`.
-    void post(const QString &ticket, const QString &action, const QList<QPair<QString, QString>> &fields);
+    // The form for the frame of `ticket`: `fields` posted to `action` by the
+    // top document, if it is still of `topOrigin` (as a page writes an
+    // origin: "scheme://host[:port]", no default port).
+    void post(const QString &ticket, const QString &action, const QList<QPair<QString, QString>> &fields,
+              const QString &topOrigin);
     // No form comes for the frame of `ticket`: it says so.
     void abandon(const QString &ticket);
     // The frame of `ticket` shows its hand-off page.
@@ -34,6 +37,7 @@ private:
     {
         QString action;
         QList<QPair<QString, QString>> fields;
+        QString topOrigin;
         bool abandoned = false;
     };
     void enqueue(const QString &ticket, const FramePost &post);

@@ -4,6 +4,7 @@
 #include "channel/PageSource.h"
 #include "channel/Tokens.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -136,6 +137,8 @@ std::optional<DialogRequest> parseDialogRequest(const QUrl &url)
         request.kind = DialogRequest::Kind::State;
     else if (path == QLatin1String("arguments"))
         request.kind = DialogRequest::Kind::Arguments;
+    else if (path == QLatin1String("notice") || path == QLatin1String("print"))
+        request.kind = DialogRequest::Kind::Window;
     else if (path == QLatin1String("refused"))
         request.kind = DialogRequest::Kind::Refused;
     else
@@ -147,6 +150,18 @@ std::optional<DialogRequest> parseDialogRequest(const QUrl &url)
         return std::nullopt;
     if (request.kind == DialogRequest::Kind::Arguments || request.kind == DialogRequest::Kind::Refused)
         return request;
+    if (request.kind == DialogRequest::Kind::Window) {
+        const QString what = query.queryItemValue(QStringLiteral("what"), QUrl::FullyDecoded);
+        static const QHash<QString, WindowCommand> notices{{QStringLiteral("favorite"), WindowCommand::FavoriteNotKept}};
+        static const QHash<QString, WindowCommand> prints{{QStringLiteral("print"), WindowCommand::Print},
+                                                          {QStringLiteral("preview"), WindowCommand::PrintPreview},
+                                                          {QStringLiteral("setup"), WindowCommand::PageSetUp}};
+        const QHash<QString, WindowCommand> &known = path == QLatin1String("notice") ? notices : prints;
+        if (!known.contains(what))
+            return std::nullopt;
+        request.command = known.value(what);
+        return request;
+    }
     if (request.kind == DialogRequest::Kind::Close || request.kind == DialogRequest::Kind::State) {
         request.dialogId = query.queryItemValue(QStringLiteral("dialog"), QUrl::FullyDecoded);
         if (!channel::isToken(request.dialogId))
@@ -235,6 +250,11 @@ QByteArray dialogStateReply(bool closed)
 QByteArray dialogErrorReply(const QString &message)
 {
     return compact(QJsonObject{{QStringLiteral("error"), message}});
+}
+
+QByteArray windowCommandReply()
+{
+    return compact(QJsonObject{});
 }
 
 QString dialogRequestKey()

@@ -55,14 +55,22 @@ inline constexpr char DialogKeyHeader[] = "Content-Language";
 // The key of this run.
 QString dialogRequestKey();
 
+// What a page's call of the old control's host asks of the window it is
+// shown in: AddFavorite (favourites are not kept: the status bar says so),
+// and the WebBrowser object's print, print preview and page set-up.
+enum class WindowCommand { FavoriteNotKept, Print, PrintPreview, PageSetUp };
+inline const QString FavoritesNotKeptText = QStringLiteral("本程序不保存收藏夹，未加入收藏");
+
 // What a page asked for through the dialog scheme. Which page asked is not
 // in the address: the page's request interceptor tells (LegacyPage.h).
 struct DialogRequest
 {
     // Refused: the page's window.open was given no window (the page script
-    // tells, so its window can say why).
-    enum class Kind { Modal, Modeless, Close, State, Arguments, Refused };
+    // tells, so its window can say why). Window: a command of the page's
+    // window (WindowCommand).
+    enum class Kind { Modal, Modeless, Close, State, Arguments, Refused, Window };
     Kind kind = Kind::Modal;
+    WindowCommand command = WindowCommand::Print; // Window
     QString requestId;  // a fresh token for every request
     QString dialogId;   // Close, State: one of the page's modeless dialogs
     QUrl address;       // Modal, Modeless: the dialog's page
@@ -111,5 +119,6 @@ QByteArray argumentsReply(const QJsonArray &transfer);
 QByteArray modelessDialogReply(const QString &dialogId);
 QByteArray dialogStateReply(bool closed);
 QByteArray dialogErrorReply(const QString &message);
+QByteArray windowCommandReply();
 
 } // namespace legacy

@@ -406,6 +406,17 @@ public:
             replyWith(job, dialogStateReply(!dialog || !dialog->isOpen()));
             return;
         }
+        case DialogRequest::Kind::Window: {
+            // Answered at once: the page's script goes on, and its window
+            // acts once it has.
+            replyWith(job, windowCommandReply());
+            QPointer<BrowserControl> control(caller);
+            QTimer::singleShot(0, this, [this, control, command = request->command] {
+                if (control)
+                    m_registry.carryOut(*control, command);
+            });
+            return;
+        }
         case DialogRequest::Kind::Refused:
             // Said only while the program is at its bound: the page's word
             // alone makes no window say what is not so.

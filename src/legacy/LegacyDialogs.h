@@ -1,5 +1,7 @@
 #pragma once
 
+#include "legacy/LegacyDialogRules.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -66,9 +68,20 @@ public:
             m_reportRefusal(window, text);
     }
 
+    // Carries out what a page asked of its window (`control`'s): told after
+    // the page's call has returned, so a print renders a page that goes on.
+    using WindowCommandHandler = std::function<void(BrowserControl &control, WindowCommand command)>;
+    void setWindowCommandHandler(WindowCommandHandler handler) { m_windowCommand = std::move(handler); }
+    void carryOut(BrowserControl &control, WindowCommand command) const
+    {
+        if (m_windowCommand)
+            m_windowCommand(control, command);
+    }
+
 private:
     DialogWindowFactory m_makeWindow;
     RefusalReporter m_reportRefusal;
+    WindowCommandHandler m_windowCommand;
     QHash<QString, QPointer<PageDialog>> m_dialogs;
     QList<QPair<QString, QPointer<BrowserControl>>> m_admitted;
 };

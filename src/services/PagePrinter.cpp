@@ -4,9 +4,12 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -63,7 +66,7 @@ void PagePrinter::print(QWidget *dialogParent, bool askedByPage)
             return;
     }
     m_busy = true;
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer = newPrinter();
     // Goes with the dialog if its window closes meanwhile.
     QPointer<QCheckBox> stop = m_gate.stopBox(ticket, nullptr);
     const bool chosen = printerChooser ? printerChooser(*m_printer, dialogParent)
@@ -82,8 +85,99 @@ void PagePrinter::print(QWidget *dialogParent, bool askedByPage)
     m_view.print(m_printer.get());
 }
 
+std::unique_ptr<QPrinter> PagePrinter::newPrinter() const
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (m_pageLayout)
+        printer->setPageLayout(*m_pageLayout);
+    return printer;
+}
+
+int PagePrinter::runPageDialog(QDialog &dialog, bool ownLoop)
+{
+    // One of the page's dialogs, as the program's rule for them allows.
+    const engine::DialogGate::Ticket ticket = m_gate.open(m_view, m_view.url());
+    if (!ticket.granted)
+        return QDialog::Rejected;
+    QPointer<QCheckBox> stop = m_gate.stopBox(ticket, &dialog);
+    if (stop) {
+        if (auto *layout = qobject_cast<QBoxLayout *>(dialog.layout()))
+            layout->addWidget(stop);
+    }
+    int result = QDialog::Rejected;
+    if (ownLoop) {
+        // Qt's page set-up hands what the user chose to its printer only from
+        // its own exec(): modal to the page's window alone, and ended with
+        // the program's dialogs.
+        QPointer<QDialog> guard(&dialog);
+        const QMetaObject::Connection ending = connect(&m_gate, &engine::DialogGate::endingAll, &dialog, &QDialog::reject);
+        dialog.setWindowModality(Qt::WindowModal);
+        result = dialog.exec();
+        disconnect(ending);
+        if (!guard)
+            result = QDialog::Rejected;
+    } else {
+        result = m_gate.exec(dialog, &m_view);
+    }
+    m_gate.close(ticket, stop && stop->isChecked());
+    return result;
+}
+
+void PagePrinter::preview(QWidget *dialogParent)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_previewing = true;
+    m_printer = newPrinter();
+    QPointer<QPrintPreviewDialog> dialog = new QPrintPreviewDialog(m_printer.get(), dialogParent);
+    // The preview draws by printing the page to its printer: the engine's
+    // print is asynchronous, so the drawing waits for it (no input meanwhile,
+    // which could end the dialog under it).
+    connect(dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *printer) {
+        QEventLoop painted;
+        m_previewPainted = [&painted] { painted.quit(); };
+        m_view.print(printer);
+        painted.exec(QEventLoop::ExcludeUserInputEvents);
+        m_previewPainted = nullptr;
+    });
+    QPointer<PagePrinter> self(this);
+    runPageDialog(*dialog, false);
+    if (!self) // its window went while the dialog was open
+        return;
+    delete dialog;
+    m_previewing = false;
+    if (m_printer)
+        m_pageLayout = m_printer->pageLayout();
+    m_printer.reset();
+    m_busy = false;
+}
+
+void PagePrinter::setUpPage(QWidget *dialogParent)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_printer = newPrinter();
+    QPointer<QPageSetupDialog> dialog = new QPageSetupDialog(m_printer.get(), dialogParent);
+    QPointer<PagePrinter> self(this);
+    const bool accepted = runPageDialog(*dialog, true) == QDialog::Accepted;
+    if (!self)
+        return;
+    if (dialog && accepted)
+        m_pageLayout = m_printer->pageLayout();
+    delete dialog;
+    m_printer.reset();
+    m_busy = false;
+}
+
 void PagePrinter::done(bool ok)
 {
+    if (m_previewing) {
+        if (m_previewPainted)
+            m_previewPainted();
+        return;
+    }
     if (!m_busy)
         return;
     m_busy = false;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPageLayout>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
+class QDialog;
 class QPrinter;
 class QWebEngineView;
 class QWidget;
@@ -31,6 +34,13 @@ public:
     // print the page asked for (window.print) is one of its dialogs, as the
     // program's rule for them allows; the user's own (Ctrl+P) is always asked.
     void print(QWidget *dialogParent, bool askedByPage);
+    // Qt's print preview of the page, from which the user may print it; asked
+    // for by the page, so one of its dialogs.
+    void preview(QWidget *dialogParent);
+    // Qt's page set-up, asked for by the page; what the user sets there is
+    // this page's paper, orientation and margins for its next prints and
+    // previews.
+    void setUpPage(QWidget *dialogParent);
     bool isPrinting() const { return m_busy; }
 
     // Replaces the print dialog in every window (tests); an empty chooser
@@ -43,9 +53,16 @@ signals:
 private:
     void done(bool ok);
     bool askPrinter(QPrinter &printer, QWidget *parent, QCheckBox *stop);
+    std::unique_ptr<QPrinter> newPrinter() const;
+    // One of the page's dialogs under the program's rule for them; in the
+    // dialog's own loop when it only works there.
+    int runPageDialog(QDialog &dialog, bool ownLoop);
 
     QWebEngineView &m_view;
     engine::DialogGate &m_gate;
     std::unique_ptr<QPrinter> m_printer;
+    std::optional<QPageLayout> m_pageLayout; // as last set up
     bool m_busy = false;
+    bool m_previewing = false;
+    std::function<void()> m_previewPainted; // while the preview waits for the engine
 };

@@ -128,6 +128,12 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     setCentralWidget(client);
     new FocusKeeper(*this, *WebBrowserMain); // the part a page's dialog turns off
     connect(WebBrowserMain, &QWebEngineView::loadFinished, this, &returnFreedMemorySoon);
+    connect(WebBrowserMain, &QWebEngineView::loadFinished, this, [this](bool ok) { pageLoaded(ok); });
+    // Once the start address's answer is a document, the server has said
+    // where the application is; what its scripts do next (a location change
+    // while it loads counts as a redirect too) is no word of the server's.
+    connect(WebBrowserMain, &BrowserControl::documentChanged, this,
+            [this] { m_startNavigation = StartNavigation::None; });
     new PageServices(*this, *WebBrowserMain, *layout);
     // The size in normal state; whoever shows the window shows it maximised
     // (a state set before the first show is lost once the engine's view exists).
@@ -174,6 +180,8 @@ void TMainForm::FormCreate()
     if (m_startPage == StartPage::Configured) {
         const QString address = ReadConfigValue(config::UrlKey);
         try {
+            if (this == MainForm)
+                m_startNavigation = StartNavigation::Opening;
             WebBrowserMain->Navigate(address);
         } catch (const platform::Error &) {
             startFault = window::startAddressFaultText(address);
@@ -260,21 +268,93 @@ void TMainForm::setLoginHandOffEnabled(bool enabled)
     loginHandOffEnabled = enabled;
 }
 
+QStringList TMainForm::applicationOrigins()
+{
+    const QString configured = ReadConfigValue(config::UrlKey); // as it is now
+    const login::ListedOrigins listed = login::ParseLoginOrigins(ReadConfigValue(config::LoginOriginsKey));
+    if (!listed.malformed.isEmpty())
+        platform::showWarningBox(config::warningPrefix(config::LoginOriginsKey)
+                                 + login::MalformedOriginsText(listed.malformed));
+    m_lastOrigins = login::ApplicationOrigins(configured, MainForm ? MainForm->m_startOrigins : QStringList(),
+                                              listed.origins);
+    return m_lastOrigins;
+}
+
+void TMainForm::followStartNavigation(const QUrl &url, bool redirect)
+{
+    if (m_startNavigation == StartNavigation::Opening)
+        m_startNavigation = StartNavigation::Redirecting; // the start navigation itself
+    else if (m_startNavigation == StartNavigation::Redirecting && redirect)
+        m_startOrigins.append(login::WebOrigin(url));
+    else
+        m_startNavigation = StartNavigation::None;
+}
+
+void TMainForm::pageLoaded(bool ok)
+{
+    m_startNavigation = StartNavigation::None;
+    const QUrl address = WebBrowserMain->url();
+    if (ok && login::IsApplicationAddress(address, m_lastOrigins) && !login::IsLoginPage(address))
+        WebBrowserMain->startCountAgain();
+}
+
+void TMainForm::showLoginNote(const QString &text)
+{
+    m_loginNote = text;
+    StatusBarMain->setPanelText(0, text);
+}
+
+void TMainForm::clearLoginNote()
+{
+    if (m_loginNote.isEmpty())
+        return;
+    m_loginNote.clear();
+    StatusBarMain->setPanelText(0, window::stateText(WebBrowserMain->ReadyState(), window::MakerName));
+}
+
 void TMainForm::WebBrowserMainBeforeNavigate2(BrowserControl &browser, const NavigationRequest &request,
                                               bool &cancel)
 {
+    const bool redirect = request.type == QWebEnginePage::NavigationTypeRedirect;
+    if (request.target.isTopLevel) {
+        if (!redirect)
+            clearLoginNote();
+        followStartNavigation(request.url, redirect);
+    }
     const QString address = QString::fromUtf8(request.url.toEncoded());
-    if (!loginHandOffEnabled || !IsLoginNavigation(address))
+    const bool loginAddress = IsLoginNavigation(address);
+    if (!loginHandOffEnabled || (!loginAddress && !request.carriesLoginData))
         return;
+    const QStringList origins = applicationOrigins();
+    if (request.carriesLoginData && !login::IsApplicationAddress(request.url, origins)) {
+        // A 307 or 308 would post the login data there again.
+        cancel = true;
+        browser.stopNavigation();
+        showLoginNote(login::RedirectStoppedText(address));
+        return;
+    }
     login::HandOffContext context;
-    context.configuredUrl = ReadConfigValue(config::UrlKey); // as it is now
+    context.applicationOrigins = origins;
     context.inFrame = !request.target.isTopLevel;
     context.topDocument = request.topDocument;
-    context.awaitingUserAction = browser.handOffAwaitsUser();
-    if (login::DecideHandOff(address, context) != login::HandOffDecision::HandOff)
+    context.loopAllows = browser.mayHandOff();
+    context.formOfLoginPage = request.target.isTopLevel && request.type == QWebEnginePage::NavigationTypeFormSubmitted
+        && login::IsLoginPage(request.sourceDocument);
+    switch (login::DecideHandOff(address, context)) {
+    case login::HandOffDecision::HandOff:
+        break;
+    case login::HandOffDecision::NotApplication:
+        showLoginNote(login::NotSentText(address));
+        return;
+    case login::HandOffDecision::LoopBound:
+        showLoginNote(login::LoopBoundText());
+        return;
+    default:
         return; // an ordinary navigation: nothing identifying goes
+    }
     cancel = true;
-    browser.handOffIssued();
+    m_startNavigation = StartNavigation::None;
+    browser.handOffIssued(request.target);
     // Re-issued once the engine is done with this navigation.
     QTimer::singleShot(0, &browser, [this, browser = QPointer<BrowserControl>(&browser), address,
                                      target = request.target] { handOffLogin(browser, address, target); });
@@ -417,7 +497,9 @@ void TMainForm::WebBrowserMainProgressChange(int progress, int progressMax)
                                   .arg(QString::fromLatin1(ProgressBar->metaObject()->className())));
     ProgressBar->setMaximum(progressMax);
     ProgressBar->setValue(progress);
-    StatusBarMain->setPanelText(0, window::stateText(WebBrowserMain->ReadyState(), StatusBarMain->panelText(0)));
+    // A note about the login stays until the window's next navigation.
+    if (m_loginNote.isEmpty())
+        StatusBarMain->setPanelText(0, window::stateText(WebBrowserMain->ReadyState(), StatusBarMain->panelText(0)));
 }
 
 #ifdef Q_OS_WIN

@@ -78,6 +78,14 @@ protected:
 #endif
 
 private:
+    // The origins that may receive the login data, read now (login::ApplicationOrigins).
+    QStringList applicationOrigins();
+    void followStartNavigation(const QUrl &url, bool redirect);
+    void pageLoaded(bool ok);
+    // Why the login data was not sent, in the state panel until the
+    // window's next navigation.
+    void showLoginNote(const QString &text);
+    void clearLoginNote();
     void handOffLogin(QPointer<BrowserControl> browser, const QString &address, const BrowserTarget &target);
 
     QMenu *m_systemMenu = nullptr;
@@ -85,6 +93,14 @@ private:
     bool m_progressBarVisible = true;
     bool m_closeAfterDialogs = false;
     StartPage m_startPage = StartPage::Configured;
+    // The main window's start navigation, followed through the server's
+    // redirects until it ends or is handed off: where they lead are origins
+    // of the application.
+    enum class StartNavigation { None, Opening, Redirecting };
+    StartNavigation m_startNavigation = StartNavigation::None;
+    QStringList m_startOrigins;
+    QStringList m_lastOrigins; // as read at the last login navigation
+    QString m_loginNote;
 };
 
 // The main window: the first TMainForm created.

@@ -21,6 +21,27 @@ private slots:
         QCOMPARE(headerFields("A: 1\r\nnocolon\r\n: empty\r\nB:2").size(), 2);
     }
 
+    // The top document's origin the frame hand-off's form checks, written
+    // as the page's location.origin is.
+    void pageOrigins_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("origin");
+        QTest::newRow("port of its own") << "http://127.0.0.1:8080/start?x#y" << "http://127.0.0.1:8080";
+        QTest::newRow("the scheme's port is not written") << "https://App.Example:443/a" << "https://app.example";
+        QTest::newRow("http on 443 keeps it") << "http://app.example:443/" << "http://app.example:443";
+        QTest::newRow("IPv6") << "http://[::1]:81/" << "http://[::1]:81";
+        QTest::newRow("user info is no part") << "http://u:p@app.example/" << "http://app.example";
+        QTest::newRow("no web origin") << "about:blank" << "";
+        QTest::newRow("file") << "file:///srv/a.html" << "";
+    }
+    void pageOrigins()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, origin);
+        QCOMPARE(pageOrigin(QUrl(address)), origin);
+    }
+
     void rendererRecovery()
     {
         QList<qint64> losses;

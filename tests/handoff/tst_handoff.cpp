@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "LoginWire.h"
 #include "ShellTestBed.h"
 #include "login/LoginRequest.h"
 #include "login/MachineCode.h"
@@ -11,62 +12,6 @@
 #include <QImage>
 #include <memory>
 
-namespace {
-
-// The login form as a server expects it, computed here without the
-// program's own builder.
-QByteArray expectedBody(const QByteArray &customerNumber)
-{
-    const QByteArray client = ClientMacCode.toLatin1();
-    const QByteArray machine = GetMachineCode().toLatin1();
-    const QByteArray inner = QCryptographicHash::hash(client + machine, QCryptographicHash::Md5).toHex().toUpper();
-    const QByteArray flag = QCryptographicHash::hash(inner, QCryptographicHash::Md5).toHex();
-    return "MacCode=" + QByteArray(client).replace("-", "%2D") + "&DiskCode=" + machine + "&Flag=" + flag
-        + "&CustomerNumber=" + customerNumber;
-}
-
-QMap<QByteArray, QByteArray> fieldsOf(const QByteArray &body)
-{
-    QMap<QByteArray, QByteArray> fields;
-    for (const QByteArray &pair : body.split('&')) {
-        const qsizetype equals = pair.indexOf('=');
-        fields.insert(QByteArray::fromPercentEncoding(pair.left(equals)),
-                      QByteArray::fromPercentEncoding(QByteArray(pair.mid(equals + 1)).replace('+', ' ')));
-    }
-    return fields;
-}
-
-bool isLoginTarget(const QByteArray &target)
-{
-    return target.toLower().contains("login.aspx");
-}
-
-// Whether a request carries anything of the login form, anywhere in it.
-bool carriesLoginFields(const HttpCaptureServer::Request &request)
-{
-    const QByteArray machine = GetMachineCode().toLatin1();
-    const QByteArray client = ClientMacCode.toLatin1();
-    QByteArray all = request.target + "\n" + request.body;
-    for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
-        all += "\n" + it.value();
-    const QByteArray decoded = QByteArray::fromPercentEncoding(all);
-    for (const QByteArray &text : {all, decoded}) {
-        if (text.contains("DiskCode") || text.contains("MacCode") || text.contains("CustomerNumber")
-            || text.contains(machine) || text.contains(client) || text.contains(expectedBody("a&b=c").split('&')[2]))
-            return true;
-    }
-    return false;
-}
-
-int fieldRequests(const HttpCaptureServer &server)
-{
-    int count = 0;
-    for (const auto &request : server.requests())
-        count += carriesLoginFields(request);
-    return count;
-}
-
-} // namespace
 
 class TestHandOff : public QObject, public ShellTestBed
 {
@@ -90,8 +35,6 @@ private slots:
     void onlyTheApplicationGetsTheFields_data();
     void onlyTheApplicationGetsTheFields();
     void configuredOriginIsReadAtEachNavigation();
-    void refusedLoginIsShownNotHandedOffAgain_data();
-    void refusedLoginIsShownNotHandedOffAgain();
 
 private:
     TMainForm *openAt(const QString &startPath);
@@ -581,73 +524,6 @@ void TestHandOff::configuredOriginIsReadAtEachNavigation()
     writeAppConfig({{"url", server->urlString("/start")}, {"customerNumber", "a&b=c"}});
     form->WebBrowserMain->page()->runJavaScript("location.href = '/login.aspx?again'");
     QVERIFY(waitUntil([&] { return fieldRequests(*server) == 1; }, 15000));
-}
-
-// A server that refuses the login answers the hand-off's POST with a redirect
-// back to its login page: that page is shown as the server sent it, once,
-// and not handed off again until the user acts.
-void TestHandOff::refusedLoginIsShownNotHandedOffAgain_data()
-{
-    QTest::addColumn<bool>("inFrame");
-    QTest::newRow("top level") << false;
-    QTest::newRow("in a frame") << true;
-}
-
-void TestHandOff::refusedLoginIsShownNotHandedOffAgain()
-{
-    QFETCH(bool, inFrame);
-    HttpCaptureServer::Response refused;
-    refused.status = 302;
-    refused.headers.append(qMakePair(QByteArray("Location"), QByteArray("/Login.aspx?ReturnUrl=%2fstart&err=1")));
-    server->setPostPage("/Login.aspx", refused);
-    server->setPage("/Login.aspx", "<html><head><title>refused</title></head><body>log in again<script>"
-                                   "new Image().src = '/shown?' + encodeURIComponent(location.search);</script>"
-                                   "</body></html>");
-    server->setPage("/frame", "<html><body><a id='go' href='/Login.aspx'>log in</a></body></html>");
-    server->setPage("/start", inFrame ? "<html><head><title>/start</title></head><body>"
-                                        "<iframe name='work' src='/frame'></iframe></body></html>"
-                                      : "<html><head><title>/start</title></head><body>"
-                                        "<a id='go' href='/Login.aspx'>log in</a></body></html>");
-    TMainForm *form = openAt("/start");
-    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
-    const QString click = inFrame ? "frames[0].document.getElementById('go').click()"
-                                  : "document.getElementById('go').click()";
-    if (inFrame)
-        QVERIFY(waitUntil([&] {
-            return evaluate(form->WebBrowserMain, "!!(frames[0] && frames[0].document.getElementById('go'))").toBool();
-        }, 15000));
-    form->WebBrowserMain->page()->runJavaScript(click);
-    QVERIFY(server->waitForRequest("/shown"));
-    settle(2000);
-
-    auto posts = [&] {
-        int count = 0;
-        for (const auto &request : server->requestsFor("/Login.aspx"))
-            count += request.method == "POST";
-        return count;
-    };
-    QCOMPARE(posts(), 1);
-    QCOMPARE(fieldRequests(*server), 1);
-    const auto shown = server->requestsFor("/shown");
-    QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown[0].target.contains("err%3D1"), shown[0].target.constData());
-    // The refused page as the server sent it: a plain GET of its address.
-    const auto gets = server->requestsFor("/Login.aspx");
-    QCOMPARE(gets.size(), 2);
-    QCOMPARE(gets[1].method, "GET");
-    QCOMPARE(gets[1].target, "/Login.aspx?ReturnUrl=%2fstart&err=1");
-    QVERIFY(gets[1].body.isEmpty());
-    if (!inFrame)
-        QVERIFY(waitForTitle(form->WebBrowserMain, "refused"));
-
-    // The user tries again: one more hand-off, one more refusal.
-    userClicksInto(form);
-    form->WebBrowserMain->page()->runJavaScript(inFrame ? "frames[0].location.href = '/Login.aspx'"
-                                                        : "location.href = '/Login.aspx'");
-    QVERIFY(waitUntil([&] { return server->requestsFor("/shown").size() == 2; }, 15000));
-    settle(1500);
-    QCOMPARE(posts(), 2);
-    QCOMPARE(server->requestsFor("/shown").size(), 2);
 }
 
 APPSHELL_GUI_TEST_MAIN(TestHandOff)

@@ -3,6 +3,7 @@
 #include "legacy/LegacyPage.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -205,19 +206,95 @@ private slots:
             << "-2146827859";
     }
 
+    // The old control's everyday members, each section with its probe of
+    // probes/sections.js; "engine" asks nothing of the script (it runs with
+    // the prelude alone): what pages call that the engine has of its own.
+    void idiomOnABarePage_data()
+    {
+        QTest::addColumn<QStringList>("sections");
+        QTest::addColumn<QString>("probe");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the engine's own")
+            << QStringList() << "engine"
+            << "string string function function function function object object number number object undefined"
+               " true true true object object number number number boolean boolean function function function"
+               " undefined function function function function boolean object object undefined"
+               " / function function true string string function true true true true string boolean undefined undefined";
+        QTest::newRow("collections: all.tags, element.all, document.frames, form.item, getElementById by name")
+            << QStringList{"66-collections.js"} << "collections"
+            << "2|2|2|I|1|1|2|true|true|true|1|true|r|r|2|true|r|true|";
+        QTest::newRow("element members: uniqueID, sourceIndex, removeNode, swapNode, applyElement, attributes")
+            << QStringList{"67-element-members.js", "71-style-members.js"} << "elementMembers"
+            << "true|true|true|true|0|true|-1|true|true|t|false|true|c|t1<b>2</b>|<u><p id=\"c\">c</p></u>|d|<i id=\"d\">d</i>|";
+        QTest::newRow("style members: pixel and pos lengths, styleFloat, runtimeStyle, behaviour")
+            << QStringList{"71-style-members.js"} << "styleMembers"
+            << "12px|12|5em|5|20|right|right|0|rgb(4, 5, 6)|rgb(4, 5, 6)||true|rgb(1, 2, 3)|url(#default#homepage)|0";
+        QTest::newRow("expressions: worked out when set and on recalc, removed, never throwing where pages call them")
+            << QStringList{"67-element-members.js", "71-style-members.js"} << "expressions"
+            << "true|true|this.parentNode.offsetHeight + 'px'|0|true|true|false|true|at 8|'at ' + this.offsetLeft|1 + 'px'|SyntaxError";
+        QTest::newRow("window members: execScript, external's calls, createPopup, screen, navigator, execCommand")
+            << QStringList{"10-dialogs.js", "74-style-sheets.js", "85-window.js"} << "windowMembers"
+            << "|7|8|vbscript refused|||false|false|true|true|true|80|40|菜单|false|none|96|true|true|true|false|false";
+        QTest::newRow("Scripting.Dictionary, VBArray, Enumerator; no file or shell object")
+            << QStringList{"20-msxml-documents.js", "30-xml-islands.js", "40-msxml-nodes.js", "50-activex.js", "56-dictionary.js"}
+            << "dictionary"
+            << "3|true|false|二|a,b,3|1,二,three|-2146828235|-2146828277|undefined|3|b,3,new|0|true"
+               "|-2146827859|-2146827859|-2146827859";
+        QTest::newRow("the WebBrowser object: ExecWB on it alone, an unsupported command throws")
+            << QStringList{"10-dialogs.js", "86-web-browser.js"} << "webBrowser"
+            << "function|function|undefined|3|0|-2147221248|null";
+        QTest::newRow("clipboardData: nothing written or read but for the user")
+            << QStringList{"90-text-ranges.js", "92-clipboard.js"} << "clipboardWithoutTheUser"
+            << "false||TypeError|pasted";
+        QTest::newRow("what pages read to show: hideFocus kept, isDisabled, isTextEdit, file members, ctrlLeft")
+            << QStringList{"67-element-members.js"} << "shownMembers"
+            << "true|true|false|false|true|true|HTML|true|HTML Document|HyperText Transfer Protocol|true|false|true";
+        QTest::newRow("range geometry: bounding and offset members")
+            << QStringList{"74-style-sheets.js", "90-text-ranges.js", "91-engine-ranges.js", "93-range-geometry.js"} << "rangeGeometry"
+            << "true|true|true|true|true|true";
+        QTest::newRow("onpropertychange: a script's writes, attributes and style")
+            << QStringList{"60-events.js", "64-property-change.js"} << "propertyChange"
+            << "value checked attached:innerHTML className title style.color attached:style.backgroundColor";
+    }
+
+    void idiomOnABarePage()
+    {
+        QFETCH(QStringList, sections);
+        QFETCH(QString, probe);
+        QFETCH(QString, expected);
+        QFile probes(QStringLiteral(APPSHELL_LEGACY_PROBES));
+        QVERIFY(probes.open(QIODevice::ReadOnly));
+        const QString call = QString::fromUtf8(probes.readAll()) + QStringLiteral("\n;window.sectionProbes[%1]()")
+                                 .arg(QString::fromUtf8(QJsonDocument(QJsonArray{probe}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+        const QString answer = runOnBarePage(sections.isEmpty() ? QStringList{QString()} : sections, call);
+        if (answer != expected) // whole: the comparison shows only its start
+            qWarning("answer: %s", qUtf8Printable(answer));
+        QCOMPARE(answer, expected);
+    }
+
     void sectionOnABarePage()
     {
         QFETCH(QStringList, sections);
         QFETCH(QString, probe);
         QFETCH(QString, expected);
+        QCOMPARE(runOnBarePage(sections, probe), expected);
+    }
+
+private:
+    // Runs `probe` on a bare page given the prelude and `sections` (the whole
+    // script for none; the prelude alone for one empty name).
+    QString runOnBarePage(const QStringList &sections, const QString &probe)
+    {
 
         QString source;
         if (sections.isEmpty()) {
             source = legacy::legacyPageScript();
         } else {
             QString body = sectionText("00-prelude.js");
-            for (const QString &section : sections)
-                body += sectionText(section);
+            for (const QString &section : sections) {
+                if (!section.isEmpty())
+                    body += sectionText(section);
+            }
             source = QStringLiteral("((protocol) => {\n%1\n})(%2);")
                          .arg(body, QString::fromUtf8(QJsonDocument(channel::pageProtocol()).toJson(QJsonDocument::Compact)));
         }
@@ -231,7 +308,8 @@ private slots:
         bool loaded = false;
         connect(&page, &QWebEnginePage::loadFinished, this, [&](bool ok) { loaded = ok; });
         page.setHtml("<html><body><span id='b' style='display:inline-block'>x</span></body></html>");
-        QVERIFY(waitUntil([&] { return loaded; }, 15000));
+        if (!waitUntil([&] { return loaded; }, 15000))
+            return QStringLiteral("(the page did not load)");
 
         QVariant result;
         bool done = false;
@@ -239,11 +317,12 @@ private slots:
             result = value;
             done = true;
         });
-        QVERIFY(waitUntil([&] { return done; }, 10000));
+        if (!waitUntil([&] { return done; }, 10000))
+            return QStringLiteral("(no answer)");
         // A probe of something that comes later answers "wait" and leaves
         // its result in window.probeResult.
         if (result.toString() == QLatin1String("wait")) {
-            QVERIFY(waitUntil([&] {
+            waitUntil([&] {
                 done = false;
                 page.runJavaScript(QStringLiteral("String(window.probeResult)"), [&](const QVariant &value) {
                     result = value;
@@ -251,12 +330,11 @@ private slots:
                 });
                 waitUntil([&] { return done; }, 10000);
                 return result.toString() != QLatin1String("undefined");
-            }, 10000));
+            }, 10000);
         }
-        QCOMPARE(result.toString(), expected);
+        return result.toString();
     }
 
-private:
     static QString sectionText(const QString &name)
     {
         QFile file(QDir(QStringLiteral(APPSHELL_LEGACY_SECTIONS)).filePath(name));

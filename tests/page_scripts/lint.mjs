@@ -30,6 +30,9 @@ const pageNames = [
   "CSSStyleDeclaration", "CSSStyleSheet", "Crypto",
   "HTMLFrameElement", "HTMLIFrameElement", "HTMLLinkElement", "HTMLScriptElement",
   "HTMLUnknownElement",
+  "KeyboardEvent", "MutationObserver", "Range", "CSSImportRule", "Screen", "Navigator", "navigator",
+  "HTMLElement", "HTMLInputElement", "HTMLTextAreaElement", "HTMLSelectElement", "HTMLFormElement",
+  "HTMLObjectElement", "HTMLAllCollection",
 ];
 const unknown = pageNames.filter((name) => !Object.hasOwn(browser, name));
 if (unknown.length) {

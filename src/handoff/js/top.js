@@ -35,15 +35,17 @@ const isInTree = (w, frame) => {
 };
 
 // Posts the fields into the frame of `ticket`; "posted", or why not.
-Object.defineProperty(window, "appshellPostIntoFrame", { value: (ticket, action, fields) => {
+Object.defineProperty(window, "appshellPostIntoFrame", { value: (ticket, action, fields, topOrigin) => {
   const entry = loginFrames.get(ticket);
   if (!entry) return "unknown";
   loginFrames.delete(ticket);
-  // Only a top document of the login address's own origin builds the form
-  // (the shell decided so; this document may have changed since).
+  // Only the top document the shell decided on builds the form (an origin
+  // of the application; this document may have changed since), and only
+  // for a web address.
   let actionOrigin;
   try { actionOrigin = new URL(action).origin; } catch { actionOrigin = null; }
-  if (actionOrigin === null || actionOrigin === "null" || actionOrigin !== location.origin) return "refused";
+  if (actionOrigin === null || actionOrigin === "null" || typeof topOrigin !== "string"
+      || location.origin !== topOrigin) return "refused";
   const { source, name } = entry;
   let parent;
   try { parent = source.parent; } catch { parent = null; }

@@ -50,8 +50,11 @@ part(() => {
       const doc = islandDocument(this);
       return doc ? doc.documentElement : undefined;
     });
-  // Islands are data: the old control never showed them.
+  // Islands are data: the old control never showed them. (The page
+  // script's one style sheet: unselectable="on", which kept an element's
+  // text from being selected, is there too.)
   const sheet = new CSSStyleSheet();
-  sheet.replaceSync("xml { display: none !important; }");
+  sheet.replaceSync("xml { display: none !important; }"
+    + " [unselectable=on], [unselectable=on] * { -webkit-user-select: none; user-select: none; }");
   document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
 });

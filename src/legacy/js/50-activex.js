@@ -52,6 +52,7 @@ part(() => {
     const id = String(progId).trim().toLowerCase();
     if (xmlHttpVersions.has(id)) return newXmlHttp(xmlHttpVersions.get(id));
     if (documentVersions.has(id)) return newMsxmlDocument(documentVersions.get(id));
+    if (controlMakers.has(id)) return controlMakers.get(id)();
     throw automationError();
   });
 });

@@ -217,6 +217,11 @@ class ControlTextRange {
     return true;
   }
   scrollIntoView() { this.#element.scrollIntoView(); }
+  // Where it is drawn: the text box (where its characters lie in the box
+  // is the engine's own).
+  getBoundingClientRect() { return this.#element.getBoundingClientRect(); }
+  getClientRects() { return this.#element.getClientRects(); }
+  moveToPoint() { this.#start = this.#end = this.#value.length; }
   execCommand(command, showUI, value) {
     const paste = /^paste$/i.test(String(command)) && pasteInProgress(this.#element.ownerDocument.defaultView);
     if (paste) { this.text = paste.clipboardData.getData("text/plain"); return true; }
@@ -390,6 +395,16 @@ class DocumentTextRange {
     return true;
   }
   scrollIntoView() { const element = this.parentElement(); if (element) element.scrollIntoView(); }
+  getBoundingClientRect() { return this.#range.getBoundingClientRect(); }
+  getClientRects() { return this.#range.getClientRects(); }
+  // Collapsed where the point (in the window's client area) is in the text.
+  moveToPoint(x, y) {
+    const doc = this.#root.ownerDocument;
+    const at = doc.caretRangeFromPoint(Number(x) || 0, Number(y) || 0);
+    if (!at) throw new TypeError("Invalid argument.");
+    this.#range.setStart(at.startContainer, at.startOffset);
+    this.#range.collapse(true);
+  }
   execCommand(command, showUI, value) {
     const doc = this.#root.ownerDocument;
     const paste = /^paste$/i.test(String(command)) && pasteInProgress(doc.defaultView);

@@ -8,7 +8,7 @@
 // (collapse, toString, ...).
 const textRangeMembers = ["moveToElementText", "pasteHTML", "select", "execCommand", "queryCommandEnabled",
   "parentElement", "duplicate", "inRange", "isEqual", "compareEndPoints", "setEndPoint", "moveStart",
-  "moveEnd", "move", "expand", "findText", "getBookmark", "moveToBookmark", "scrollIntoView"];
+  "moveEnd", "move", "expand", "findText", "getBookmark", "moveToBookmark", "scrollIntoView", "moveToPoint"];
 
 const installRangeMembers = (view) => {
   const proto = view.Range.prototype;

@@ -1,0 +1,106 @@
+// ------------------------------------------------ IE's collections
+
+// document.all.tags("td"), element.all (with tags(), item(name) and calls
+// as a function), document.frames("name"), form.item(...), and
+// getElementById finding an element by its name as the old control did.
+// Each is made when a page first asks for it; nothing is walked before.
+
+// IE's item(name or index, index among those of that name).
+const itemOf = (list, name, index) => {
+  if (name === undefined) return null;
+  if (typeof name === "number" || /^\d+$/.test(String(name))) return list[Number(name)] || null;
+  const key = String(name);
+  const found = Array.prototype.filter.call(list, (element) => element.id === key || element.getAttribute("name") === key);
+  if (index !== undefined) return found[Number(index) | 0] || null;
+  if (!found.length) return null;
+  return found.length === 1 ? found[0] : found;
+};
+
+const tagsOf = (root) => function tags(name) {
+  return root.getElementsByTagName(String(name));
+};
+// urns(): no element has a behaviour here.
+const noElements = () => document.createDocumentFragment().children;
+
+// A collection that is also IE's: callable, with item, tags and urns, its
+// members by index and by name.
+const ieCollection = (list, root) => {
+  const members = { tags: tagsOf(root), urns: noElements, item: (name, index) => itemOf(list, name, index),
+    namedItem: (name) => itemOf(list, name) };
+  return new Proxy(function all() {}, {
+    apply(target, self, args) { return itemOf(list, args[0], args[1]); },
+    get(target, key) {
+      if (typeof key === "string") {
+        if (Object.prototype.hasOwnProperty.call(members, key)) return members[key];
+        if (key === "length") return list.length;
+        if (/^\d+$/.test(key)) return list[Number(key)];
+        if (!(key in list)) { const named = itemOf(list, key); return named === null ? undefined : named; }
+      }
+      const value = Reflect.get(list, key, list);
+      return typeof value === "function" ? value.bind(list) : value;
+    },
+    has(target, key) { return key in list || (typeof key === "string" && itemOf(list, key) !== null); },
+  });
+};
+
+part(() => {
+  if (typeof HTMLAllCollection === "function" && absent(HTMLAllCollection.prototype, "tags")) {
+    define(HTMLAllCollection.prototype, "tags", function tags(name) { return document.getElementsByTagName(String(name)); });
+    define(HTMLAllCollection.prototype, "urns", function urns() { return noElements(); });
+  }
+});
+
+part(() => {
+  if (!absent(Element.prototype, "all")) return;
+  const made = new WeakMap();
+  accessor(Element.prototype, "all", function all() {
+    let collection = made.get(this);
+    if (!collection) made.set(this, (collection = ieCollection(this.getElementsByTagName("*"), this)));
+    return collection;
+  }, function (value) { expando(this, "all", value); });
+});
+
+part(() => {
+  if (!absent(Document.prototype, "frames")) return;
+  const made = new WeakMap();
+  accessor(Document.prototype, "frames", function frames() {
+    const view = this.defaultView;
+    if (!view) return null;
+    if (made.has(this)) return made.get(this);
+    const collection = new Proxy(function frames() {}, {
+      apply(target, self, args) {
+        const key = args[0];
+        return typeof key === "number" ? view.frames[key] : view.frames[String(key)];
+      },
+      get(target, key) {
+        if (key === "item") return (name) => (typeof name === "number" ? view.frames[name] : view.frames[String(name)]);
+        return view.frames[key];
+      },
+      has(target, key) { return key in view.frames; },
+    });
+    made.set(this, collection);
+    return collection;
+  }, function (value) { expando(this, "frames", value); });
+});
+
+part(() => {
+  const proto = HTMLFormElement.prototype;
+  if (absent(proto, "item"))
+    define(proto, "item", function item(name, index) { return itemOf(this.elements, name, index); });
+  if (absent(proto, "namedItem"))
+    define(proto, "namedItem", function namedItem(name) { return itemOf(this.elements, name); });
+  if (absent(proto, "tags"))
+    define(proto, "tags", function tags(name) { return this.getElementsByTagName(String(name)); });
+});
+
+// getElementById finds, when no element has that id, the first that has
+// it as its name.
+part(() => {
+  const byId = Document.prototype.getElementById;
+  const byName = Document.prototype.getElementsByName;
+  define(Document.prototype, "getElementById", function getElementById(id) {
+    const found = apply(byId, this, arguments);
+    if (found || !arguments.length) return found;
+    return apply(byName, this, [id])[0] || null;
+  });
+});
