@@ -66,6 +66,13 @@ extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLoc
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QGuiApplication::setDesktopFileName(QStringLiteral("appshell"));
     app::installQtTranslations(); // Qt's own dialogs in the system's language
+    // What the desktop gave this start to bring its window forward with is
+    // for this start alone. On X11 Qt takes the startup identifier out of the
+    // environment but leaves Wayland's token, which means nothing there and
+    // would go on, stale, to every program this one starts (the engine's,
+    // About's browser, an opened file's program).
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        qunsetenv("XDG_ACTIVATION_TOKEN");
 
     if (!QFile::exists(config::configFilePath())) {
         if (election)

@@ -16,8 +16,9 @@ class QWidget;
 class FocusKeeper : public QObject
 {
 public:
-    // Watches `window` and the widgets below `content` (whose input a dialog
-    // may turn off while it is open).
+    // Watches `window` and `content`, the part whose input a dialog turns
+    // off while it is open (the page's view): whichever takes input again
+    // last, the window in front or that part, gives the focus back.
     FocusKeeper(QWidget &window, QWidget &content);
 
 protected:

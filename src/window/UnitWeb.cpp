@@ -126,7 +126,7 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     layout->addWidget(WebBrowserMain, 1);
     layout->addWidget(StatusBarMain);
     setCentralWidget(client);
-    new FocusKeeper(*this, *client);
+    new FocusKeeper(*this, *WebBrowserMain); // the part a page's dialog turns off
     connect(WebBrowserMain, &QWebEngineView::loadFinished, this, &returnFreedMemorySoon);
     connect(WebBrowserMain, &QWebEngineView::loadFinished, this, [this](bool ok) { pageLoaded(ok); });
     // Once the start address's answer is a document, the server has said

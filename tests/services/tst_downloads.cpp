@@ -439,6 +439,16 @@ void TestDownloads::namesFromTheServerAreSavedAsTheyRead_data()
     QTest::newRow("raw UTF-8") << "attachment; filename=\"" + name.toUtf8() + "\"" << chinese << name;
     QTest::newRow("raw GBK") << QByteArray("attachment; filename=\"\xb6\xa9\xb5\xa5\xc3\xf7\xcf\xb8 2027.xls\"")
                              << chinese << name;
+    // An old server's unquoted name, whose double-byte characters end in the
+    // bytes of '\\' and '|': read before the name is made safe for the disk.
+    QTest::newRow("raw GBK, unquoted, '\\' and '|' as second bytes")
+        << QByteArray("attachment; filename=\xd5\x5c\xd0\xc5\x96\x7c.xls") << chinese << QStringLiteral("誠信東.xls");
+    QTest::newRow("raw Big5, unquoted, '\\' as second bytes")
+        << QByteArray("attachment; filename=\xa5\x5c\xaf\xe0\xb3\x5c\xa5\x69.xls") << QByteArray("zh_TW.UTF-8")
+        << QStringLiteral("功能許可.xls");
+    // Neither UTF-8 nor GBK: the name as the engine read it.
+    QTest::newRow("raw Latin-1, Chinese system") << QByteArray("attachment; filename=\"r\xe9sum\xe9.doc\"") << chinese
+                                                 << QStringLiteral("résumé.doc");
     QTest::newRow("raw UTF-8, English system") << "attachment; filename=\"" + name.toUtf8() + "\""
                                                << QByteArray("en_US.UTF-8") << name;
 }

@@ -159,6 +159,7 @@ private slots:
     void takesOverALockThatNamesNoHolder_data();
     void takesOverALockThatNamesNoHolder();
     void commandLineIsNotRead();
+    void theDesktopsTokensGoToNoProgramItStarts();
 
 private:
     QProcess *start(const QProcessEnvironment &environment = {}, const QStringList &arguments = {},
@@ -795,6 +796,48 @@ void TestSingleInstance::takesOverALockThatNamesNoHolder()
     QString host, application;
     QVERIFY(taken.getLockInfo(&pid, &host, &application));
     QVERIFY(std::any_of(starts.begin(), starts.end(), [pid](QProcess *p) { return p->processId() == pid; }));
+}
+
+// What the desktop gave the start to bring its window forward with is for
+// that start alone: the programs the running copy starts (the engine's own,
+// here; About's browser, an opened file's program) find neither in their
+// environment.
+void TestSingleInstance::theDesktopsTokensGoToNoProgramItStarts()
+{
+    QProcessEnvironment launched;
+    launched.insert("XDG_ACTIVATION_TOKEN", "token-of-this-start");
+    launched.insert("DESKTOP_STARTUP_ID", "launcher-1-host-appshell-0_TIME1");
+    QProcess *running = start(launched);
+    QVERIFY(!waitForMainWindow(running).isEmpty());
+    const auto children = [pid = QByteArray::number(running->processId())] {
+        QStringList found;
+        for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile stat("/proc/" + entry + "/stat");
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            // pid (name) state ppid ...: the name may hold blanks.
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1] == pid)
+                found.append(entry);
+        }
+        return found;
+    };
+    QStringList started;
+    QVERIFY(QTest::qWaitFor([&] { return !(started = children()).isEmpty(); }, 30000));
+    int read = 0;
+    for (const QString &child : std::as_const(started)) {
+        QFile environment("/proc/" + child + "/environ");
+        if (!environment.open(QIODevice::ReadOnly))
+            continue; // ended meanwhile
+        ++read;
+        const QList<QByteArray> variables = environment.readAll().split('\0');
+        for (const QByteArray &variable : variables) {
+            QVERIFY2(!variable.startsWith("XDG_ACTIVATION_TOKEN=") && !variable.startsWith("DESKTOP_STARTUP_ID="),
+                     variable.constData());
+        }
+    }
+    QVERIFY(read > 0);
 }
 
 int main(int argc, char **argv)

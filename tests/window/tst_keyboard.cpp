@@ -27,6 +27,8 @@ private slots:
 
     void focusComesBackAfterEveryDialog_data();
     void focusComesBackAfterEveryDialog();
+    void focusTheUserMovedMeanwhileStays();
+    void focusComesBackWhenThePageTakesInputLast();
     void aboutFromThePageMenu_data();
     void aboutFromThePageMenu();
 
@@ -73,6 +75,8 @@ void TestKeyboard::init()
     server->setPage("/dialog-closes", "<html><head><title>dialog</title></head><body>closing"
                                       "<script>setTimeout(() => window.close(), 300)</script></body></html>");
     server->setPage("/dialog", "<html><head><title>dialog</title></head><body><input id='in' autofocus></body></html>");
+    server->setPage("/dialog-moves-on", "<html><head><title>first page</title></head><body>"
+                                        "<script>setTimeout(() => location.replace('/dialog'), 200)</script></body></html>");
     HttpCaptureServer::Response secret;
     secret.basicAuthRealm = "orders";
     secret.body = "ok";
@@ -99,6 +103,7 @@ void TestKeyboard::focusComesBackAfterEveryDialog_data()
     QTest::newRow("modal dialog, its own button") << "showModalDialog('/dialog-button')" << "Return";
     QTest::newRow("modal dialog, window.close()") << "showModalDialog('/dialog-closes')" << "";
     QTest::newRow("modal dialog, Alt+F4") << "showModalDialog('/dialog')" << "alt+F4";
+    QTest::newRow("modal dialog whose page moved on, Alt+F4") << "showModalDialog('/dialog-moves-on')" << "alt+F4";
     QTest::newRow("modeless dialog, Alt+F4") << "showModelessDialog('/dialog')" << "alt+F4";
     QTest::newRow("alert, Return") << "alert('saved')" << "Return";
     QTest::newRow("prompt, Escape") << "prompt('name?', 'x')" << "Escape";
@@ -160,6 +165,67 @@ void TestKeyboard::focusComesBackAfterEveryDialog()
     QVERIFY2(waitUntil([&] { return activeElement(form) == "next"; }, 5000), qPrintable("focused: " + activeElement(form)));
     press("y");
     QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.getElementById('next').value").toString() == "y"; }, 5000));
+}
+
+// While a modeless dialog is open the user clicks into a field of the main
+// window (through the window manager) and types there, then goes back to the
+// dialog and closes it: the keyboard stays on that field, not on the button
+// that opened the dialog.
+void TestKeyboard::focusTheUserMovedMeanwhileStays()
+{
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    evaluate(form->WebBrowserMain, "window.opener_ = \"showModelessDialog('/dialog')\"");
+    QVERIFY(focusOpener(form));
+    press("space");
+    TMainForm *dialog = nullptr;
+    QVERIFY2(waitUntil([&] {
+        dialog = qobject_cast<TMainForm *>(QApplication::activeWindow());
+        return dialog && dialog != form && dialog->WebBrowserMain->title() == "dialog";
+    }, 20000), "no dialog came up");
+
+    const QPoint next = form->WebBrowserMain->mapToGlobal(whereSelectorIs(form->WebBrowserMain, "#next"));
+    runTool("xdotool", {"mousemove", QString::number(next.x()), QString::number(next.y()), "click", "1"});
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == form && activeElement(form) == "next"; }, 10000));
+    press("q");
+    QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.getElementById('next').value").toString() == "q"; }, 5000));
+
+    QPointer<TMainForm> open = dialog;
+    runTool("xdotool", {"windowactivate", QString::number(dialog->winId())});
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == dialog; }, 10000));
+    press("alt+F4");
+    QVERIFY(waitUntil([&] { return (open.isNull() || !open->isVisible()) && QApplication::activeWindow() == form; }, 10000));
+    press("x");
+    QVERIFY2(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.getElementById('next').value").toString() == "qx"; }, 5000),
+             qPrintable("keys the page saw: " + evaluate(form->WebBrowserMain, "keys.join(' ')").toString()
+                        + "; focused: " + activeElement(form)));
+}
+
+// A page's dialog turns its view's input off while it is up. When it ends
+// after the user has brought the window to the front again (the box is not
+// modal: the window can be in front while it is up), the keyboard comes back
+// to the page then, not only when the window comes to the front.
+void TestKeyboard::focusComesBackWhenThePageTakesInputLast()
+{
+    TMainForm *form = openMain();
+    QVERIFY(focusOpener(form));
+    QWidget elsewhere;
+    elsewhere.resize(300, 200);
+    elsewhere.show();
+    runTool("xdotool", {"windowactivate", QString::number(elsewhere.winId())});
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == &elsewhere; }, 10000));
+    form->WebBrowserMain->setEnabled(false); // as while a dialog of its page is up
+    runTool("xdotool", {"windowactivate", QString::number(form->winId())});
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == form; }, 10000));
+    // What the window does as it comes to the front is done: the page, which
+    // takes no input, has no focus.
+    QCoreApplication::processEvents();
+    QVERIFY(!QApplication::focusWidget());
+    form->WebBrowserMain->setEnabled(true); // the dialog ended
+    press("x");
+    QVERIFY2(waitUntil([&] { return evaluate(form->WebBrowserMain, "keys.join(' ')").toString().contains("open:x"); }, 5000),
+             qPrintable("keys the page saw: " + evaluate(form->WebBrowserMain, "keys.join(' ')").toString()
+                        + "; focused: " + activeElement(form)));
 }
 
 // The status bar takes no focus; About is the last item of the page's
