@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -158,6 +159,6 @@ private:
     login::HandOffLoop m_handOffs;
     QUrl m_issuedLogin;           // the top-level hand-off just loaded, until its navigation starts
     bool m_loginInFlight = false; // the top-level navigation is the hand-off's POST (and its redirects)
-    qint64 m_framePostAt = -1;
-    bool m_stopNavigation = false;    // when a frame's hand-off was last posted, in this top document
+    QSet<QString> m_framesAwaitingAnswer; // tickets of this top document's frame hand-offs not yet answered
+    bool m_stopNavigation = false;
 };

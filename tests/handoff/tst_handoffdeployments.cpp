@@ -78,6 +78,8 @@ private slots:
     void loginElsewhereIsSaid();
     void listedOriginsAsWritten();
     void whatTheUserTypedIsSentAsTyped();
+    void frameHandOffAwaitsItsAnswer_data();
+    void frameHandOffAwaitsItsAnswer();
 
 private:
     TMainForm *openWith(const QString &url, const QString &loginOrigins = {})
@@ -483,6 +485,63 @@ void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped()
     QCOMPARE(logins[1].target, "/Login.aspx");
     QCOMPARE(logins[1].body, "user=wang");
     QCOMPARE(fieldRequests(*server), 1);
+}
+
+// A frame's hand-off counts as carrying the login data until its answer is
+// a document, however long the server takes: a 307 elsewhere after a slow
+// answer is stopped. Once answered (a second step handed off in between),
+// the frame has its own name back and a redirect elsewhere is the page's own.
+void TestHandOffDeployments::frameHandOffAwaitsItsAnswer_data()
+{
+    QTest::addColumn<bool>("slowRedirect");
+    QTest::newRow("answered after 11 s with 307 elsewhere") << true;
+    QTest::newRow("answered with a page after a second step, then a redirect elsewhere") << false;
+}
+
+void TestHandOffDeployments::frameHandOffAwaitsItsAnswer()
+{
+    QFETCH(bool, slowRedirect);
+    HttpCaptureServer other("127.0.0.2");
+    if (slowRedirect) {
+        HttpCaptureServer::Response slow = redirect(307, other.url("/collect"));
+        slow.firstByteDelayMs = login::HandOffLoop::WithinMs + 1000;
+        server->setPostPage("/login.aspx", slow);
+    } else {
+        server->setPostPage("/login.aspx", redirect(302, "/login.aspx?step=2"));
+        connect(server.get(), &HttpCaptureServer::requestReceived, server.get(), [this](const HttpCaptureServer::Request &request) {
+            if (request.method == "POST" && request.target.contains("step=2")) {
+                HttpCaptureServer::Response done;
+                done.body = page("welcome", "<a id='out' href='/out'>out</a>");
+                server->setPostPage("/login.aspx", done);
+            }
+        });
+    }
+    server->setRedirect("/out", other.url("/portal"));
+    server->setPage("/frame", page("/frame", "<a id='go' href='/login.aspx'>log in</a>"));
+    server->setPage("/start", page("/start", "<iframe name='work' src='/frame'></iframe>"));
+    TMainForm *form = openWith(server->urlString("/start"));
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    waitForFrameLink(form);
+    form->WebBrowserMain->page()->runJavaScript("frames[0].document.getElementById('go').click()");
+    if (slowRedirect) {
+        const QString said = login::RedirectStoppedText(QString::fromLatin1(other.url("/collect")));
+        QVERIFY2(waitUntil([&] { return stateText(form) == said; }, 30000), qPrintable(stateText(form)));
+        settle(1000);
+        QCOMPARE(postsTo(*server, "/login.aspx"), 1);
+        QCOMPARE(other.requests().size(), 0);
+        return;
+    }
+    QVERIFY(waitUntil([&] {
+        return evaluate(form->WebBrowserMain, "!!(frames[0] && frames[0].document.getElementById('out'))").toBool();
+    }, 15000));
+    QCOMPARE(postsTo(*server, "/login.aspx"), 2);
+    QCOMPARE(evaluate(form->WebBrowserMain, "frames[0].name").toString(), "work");
+    form->WebBrowserMain->page()->runJavaScript("frames[0].document.getElementById('out').click()");
+    QVERIFY(other.waitForRequest("/portal"));
+    QCOMPARE(other.requestsFor("/portal").constFirst().method, "GET");
+    QCOMPARE(fieldRequests(other), 0);
+    QCOMPARE(stateText(form), window::MakerName);
+    QVERIFY(warnings->warnings().isEmpty());
 }
 
 int main(int argc, char **argv)
