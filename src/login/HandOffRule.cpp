@@ -63,8 +63,10 @@ QUrl ConfiguredOrigin(const QString &configuredUrl)
 
 ListedOrigins ParseLoginOrigins(const QString &setting)
 {
-    // scheme://host[:port], an optional "/" and nothing else.
-    static const QRegularExpression shape(QStringLiteral("^(https?)://([^/?#@:\\s]+)(?::([0-9]{1,5}))?/?$"),
+    // scheme://host[:port], an optional "/" and nothing else; the host a
+    // name or an address (IPv6 in brackets), never a pattern such as "*".
+    static const QRegularExpression shape(
+        QStringLiteral("^(https?)://([^/?#@:*\\s\\[\\]]+|\\[[0-9a-f:.]+\\])(?::([0-9]{1,5}))?/?$"),
                                           QRegularExpression::CaseInsensitiveOption);
     ListedOrigins listed;
     for (const QString &entry : setting.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {

@@ -56,7 +56,7 @@ QUrl ConfiguredOrigin(const QString &configuredUrl);
 
 // The `loginOrigins` setting: blank-separated "scheme://host[:port]" entries
 // (a "/" after them is allowed, as an address of the site's root is often
-// written). An entry with anything more (a path, a query, user info), of
+// written; an IPv6 host in brackets). An entry with anything more (a path, a query, user info), of
 // another scheme or no address at all is left out and named in `malformed`.
 struct ListedOrigins
 {

@@ -192,6 +192,13 @@ void TestHandOffRule::listedOrigins_data()
                                          "http://s.example:99999", "http://s.example:"};
     QTest::newRow("the same twice") << "http://a.example http://A.example:80" << QStringList{"http://a.example:80"}
                                     << QStringList();
+    // As the origin of the address the engine navigates to.
+    QTest::newRow("IPv6 addresses") << "http://[::1]:8080 https://[FE80::1]/"
+                                    << QStringList{login::WebOrigin(QUrl("http://[::1]:8080/login.aspx")),
+                                                   login::WebOrigin(QUrl("https://[fe80::1]/Login.aspx"))}
+                                    << QStringList();
+    QTest::newRow("a pattern is no origin") << "https://*.example.com * http://[::1"
+                                            << QStringList() << QStringList{"https://*.example.com", "*", "http://[::1"};
 }
 
 void TestHandOffRule::listedOrigins()
