@@ -8,6 +8,7 @@
 #include "app/QtTranslations.h"
 #include "config/ConfigFile.h"
 #include "platform/MessageBoxes.h"
+#include "platform/NativeWindow.h"
 #include "platform/WarningBox.h"
 #include "startup/InstanceServer.h"
 #include "window/UnitWeb.h"
@@ -19,18 +20,16 @@
 
 namespace {
 
-void handleRequest(startup::Request request)
+void handleRequest(startup::Request request, const QByteArray &activationToken)
 {
-    platform::guarded([request] {
+    platform::guarded([request, &activationToken] {
         if (request == startup::Request::Restore) {
             if (MainForm)
                 MainForm->RestoreRequest();
             return;
         }
-        if (TMainForm *front = TMainForm::frontMost()) {
-            front->raise();
-            front->activateWindow();
-        }
+        if (TMainForm *front = TMainForm::frontMost())
+            platform::bringForward(front, activationToken);
     });
 }
 

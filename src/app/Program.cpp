@@ -3,9 +3,11 @@
 #include "app/SceneGraph.h"
 #include "channel/PageProtocol.h"
 #include "engine/BrowserProfile.h"
+#include "engine/DialogGate.h"
 #include "legacy/LegacyDialogs.h"
 #include "legacy/LegacyPage.h"
 #include "services/DownloadManager.h"
+#include "window/Accessibility.h"
 #include "window/StatusBar.h"
 #include "window/UnitWeb.h"
 
@@ -47,12 +49,18 @@ legacy::DialogWindow makeDialogWindow(QWidget *owner, Qt::WindowFlags flags)
 
 void prepareEngine()
 {
+    // The engine shows pages to a screen reader only when told so at start.
+    // Told, it builds a page's tree only while an assistive tool is announced
+    // on the accessibility bus (ScreenReaderEnabled, as a screen reader sets
+    // it), which Qt follows from start on, also when one starts later.
+    qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     registerBrowserSchemes();
     chooseSceneGraph();
 }
 
 Program::Program(QObject *parent) : QObject(parent)
 {
+    window::installAccessibility();
     m_profile = new engine::BrowserProfile(this);
     QWebEngineProfile &profile = *m_profile->profile();
     m_dialogs = new legacy::DialogRegistry(profile, &makeDialogWindow, this);
@@ -62,6 +70,11 @@ Program::Program(QObject *parent) : QObject(parent)
                                  return dialogs->admit(control, url, type);
                              });
     m_dialogs->setRefusalReporter([](QWidget *window, const QString &text) {
+        if (auto *form = qobject_cast<TMainForm *>(window))
+            form->tellUser(text);
+    });
+    // A page whose dialogs the user stopped is told so in its window.
+    m_profile->dialogGate().setReporter([](QWidget *window, const QString &text) {
         if (auto *form = qobject_cast<TMainForm *>(window))
             form->tellUser(text);
     });

@@ -1,6 +1,7 @@
 #include "engine/BrowserControl.h"
 
 #include "engine/BrowserProfile.h"
+#include "engine/DialogGate.h"
 #include "engine/EngineRules.h"
 #include "engine/PageReports.h"
 #include "handoff/FrameHandOff.h"
@@ -9,10 +10,15 @@
 #include "platform/Error.h"
 #include "platform/MessageBoxes.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QTimer>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -31,6 +37,48 @@ bool isNetworkAddress(const QUrl &url)
     return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
+// Tells a view that the user pressed a key or a mouse button in it (its
+// engine widget inside it gets them). One watch for every view.
+class UserInputWatch : public QObject
+{
+public:
+    // One for the application object; a new application object gets its own.
+    static void ensure()
+    {
+        static QPointer<UserInputWatch> watch;
+        if (watch)
+            return;
+        watch = new UserInputWatch();
+        watch->setParent(qApp);
+        qApp->installEventFilter(watch);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                break; // a way out, not a request
+            Q_FALLTHROUGH();
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+            if (!watched->isWidgetType())
+                break;
+            for (QWidget *widget = static_cast<QWidget *>(watched); widget; widget = widget->parentWidget()) {
+                if (auto *control = qobject_cast<BrowserControl *>(widget)) {
+                    control->noteUserInput();
+                    break;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 // Translates the engine's callbacks into calls of the window's handlers; it
@@ -45,6 +93,7 @@ public:
             scripts().insert(script);
         m_interceptor = new FrameRequestInterceptor(*this);
         setUrlRequestInterceptor(m_interceptor);
+        connect(this, &QWebEnginePage::newWindowRequested, this, &BrowserPage::newWindowRefused);
         connect(this, &QWebEnginePage::windowCloseRequested, this, [this] {
             platform::guarded([this] { m_events.WebBrowserMainCloseQuery(); });
         });
@@ -73,6 +122,7 @@ protected:
         }
         if (!handoff::frameHandOffTicket(url).isEmpty())
             return true; // the shell's own page, in place of a frame's login navigation
+        emit m_control.frameDocumentStarting(url);
         const QString ticket = frameNavigation(url, type);
         if (std::exchange(m_control.m_stopNavigation, false))
             return false; // stopped before anything is sent, the frame stays as it is
@@ -89,11 +139,28 @@ protected:
         return true;
     }
 
+    // The engine asks here first, without saying whether the user asked;
+    // refused, it says so with newWindowRequested (see the constructor).
     QWebEnginePage *createWindow(WebWindowType) override
     {
         BrowserControl *browser = nullptr;
-        platform::guarded([&] { browser = m_events.WebBrowserMainNewWindow2(); });
-        return browser ? browser->page() : nullptr;
+        platform::guarded([&] { browser = m_events.WebBrowserMainNewWindow2(false); });
+        if (!browser)
+            return nullptr;
+        m_control.takeUserActivation(); // the user's press, if any, opened this one
+        return browser->page();
+    }
+
+    void newWindowRefused(QWebEngineNewWindowRequest &request)
+    {
+        BrowserControl *browser = nullptr;
+        if (request.isUserInitiated())
+            platform::guarded([&] { browser = m_events.WebBrowserMainNewWindow2(true); });
+        if (browser) {
+            m_control.takeUserActivation();
+            request.openIn(browser->page());
+        } else
+            platform::guarded([this] { m_events.WebBrowserMainNewWindowRefused(); });
     }
 
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
@@ -115,8 +182,6 @@ protected:
                 // The hand-off's answer is a document now: a later redirect
                 // is the page's own (a meta refresh, a script), no re-post.
                 m_control.m_loginInFlight = false;
-                if (m_control.m_boxes)
-                    m_control.m_boxes->pageChanged();
                 emit m_control.documentChanged();
                 m_control.setReadyState(ReadyStateLoaded);
             } else if (report->value == QLatin1String("interactive")) {
@@ -137,21 +202,22 @@ protected:
         }
     }
 
-    void javaScriptAlert(const QUrl &, const QString &message) override
+    void javaScriptAlert(const QUrl &origin, const QString &message) override
     {
         if (m_control.m_boxes)
-            m_control.m_boxes->alert(m_control.dialogCaption(), message);
+            m_control.m_boxes->alert(origin, m_control.dialogCaption(), message);
     }
 
-    bool javaScriptConfirm(const QUrl &, const QString &message) override
+    bool javaScriptConfirm(const QUrl &origin, const QString &message) override
     {
-        return m_control.m_boxes && m_control.m_boxes->confirm(m_control.dialogCaption(), message);
+        return m_control.m_boxes && m_control.m_boxes->confirm(origin, m_control.dialogCaption(), message);
     }
 
-    bool javaScriptPrompt(const QUrl &, const QString &message, const QString &defaultValue,
+    bool javaScriptPrompt(const QUrl &origin, const QString &message, const QString &defaultValue,
                           QString *result) override
     {
-        return m_control.m_boxes && m_control.m_boxes->prompt(m_control.dialogCaption(), message, defaultValue, result);
+        return m_control.m_boxes
+            && m_control.m_boxes->prompt(origin, m_control.dialogCaption(), message, defaultValue, result);
     }
 
 private:
@@ -165,6 +231,15 @@ private:
         void interceptRequest(QWebEngineUrlRequestInfo &info) override
         {
             if (!m_page.m_control.m_profile.admits(m_page.m_control, info)) {
+                info.block(true);
+                return;
+            }
+            // A download of a document whose dialogs the user stopped is not
+            // asked of the server again (downloads are the page's document's).
+            const auto type = info.resourceType();
+            if ((type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
+                 || type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
+                && m_page.m_control.dialogGate().blocksRequest(m_page.m_control, m_page.url(), info.requestUrl())) {
                 info.block(true);
                 return;
             }
@@ -221,10 +296,26 @@ private:
     handoff::FrameNavigationLedger m_frameNavigations;
 };
 
+void BrowserControl::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    bool separated = false;
+    for (const QPointer<QAction> &command : std::as_const(m_windowCommands)) {
+        if (!command)
+            continue;
+        if (!std::exchange(separated, true) && !menu->isEmpty())
+            menu->addSeparator();
+        menu->addAction(command);
+    }
+    menu->popup(event->globalPos());
+}
+
 BrowserControl::BrowserControl(BrowserEvents &events, QWidget *parent)
     : QWebEngineView(parent), m_events(events), m_profile(engine::BrowserProfile::shared())
 {
     m_clock.start();
+    UserInputWatch::ensure();
     setPage(new BrowserPage(*this, events));
     m_framePosts.setPage(page());
     connect(this, &QWebEngineView::urlChanged, this, [this](const QUrl &address) {
@@ -261,6 +352,11 @@ BrowserControl::BrowserControl(BrowserEvents &events, QWidget *parent)
     });
 }
 
+engine::DialogGate &BrowserControl::dialogGate() const
+{
+    return m_profile.dialogGate();
+}
+
 void BrowserControl::handOffIssued(const BrowserTarget &target)
 {
     if (!m_handOffs.counting()) {
@@ -281,6 +377,17 @@ void BrowserControl::startCountAgain()
     qApp->removeEventFilter(this);
 }
 
+void BrowserControl::noteUserInput()
+{
+    m_userInputAtMs = m_clock.elapsed();
+}
+
+bool BrowserControl::takeUserActivation()
+{
+    const qint64 at = std::exchange(m_userInputAtMs, -1);
+    return at >= 0 && m_clock.elapsed() - at <= engine::UserActivationLifespanMs;
+}
+
 void BrowserControl::userActed()
 {
     startCountAgain();
@@ -293,7 +400,10 @@ bool BrowserControl::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress:
     case QEvent::Wheel:
     case QEvent::TouchBegin:
-        userActed();
+        // The user's own, from the window system; not the engine handing a
+        // key the page left alone back to the view (the same key again).
+        if (event->spontaneous())
+            userActed();
         break;
     default:
         break;

@@ -12,6 +12,7 @@
 
 namespace engine {
 class BrowserProfile;
+class DialogGate;
 }
 
 class BrowserControl;
@@ -50,26 +51,28 @@ public:
     virtual ~BrowserEvents() = default;
     virtual void WebBrowserMainBeforeNavigate2(BrowserControl &browser,
                                                const NavigationRequest &request, bool &cancel) = 0;
-    virtual BrowserControl *WebBrowserMainNewWindow2() = 0;
+    // A page asks for a window, `askedByUser` when the user's click brought
+    // it about; none: refused. A request refused while not known to be the
+    // user's is asked again once the engine tells; one refused for good is
+    // told with WebBrowserMainNewWindowRefused.
+    virtual BrowserControl *WebBrowserMainNewWindow2(bool askedByUser) = 0;
+    virtual void WebBrowserMainNewWindowRefused() = 0;
     virtual void WebBrowserMainCloseQuery() = 0;
     virtual void WebBrowserMainDownloadBegin() = 0;
     virtual void WebBrowserMainDownloadComplete() = 0;
     virtual void WebBrowserMainProgressChange(int progress, int progressMax) = 0;
 };
 
-// Who answers a page's alert, confirm and prompt (the window's page dialogs).
+// Who answers a page's alert, confirm and prompt (the window's page
+// dialogs); `origin` is that of the document that asks.
 class PageBoxes
 {
 public:
     virtual ~PageBoxes() = default;
-    virtual void alert(const QString &caption, const QString &message) = 0;
-    virtual bool confirm(const QString &caption, const QString &message) = 0;
-    virtual bool prompt(const QString &caption, const QString &message, const QString &defaultValue,
-                        QString *result) = 0;
-    // A new document in the page.
-    virtual void pageChanged() = 0;
-    // Answers every open box with "cancel", and every further one at once.
-    virtual void endAll() = 0;
+    virtual void alert(const QUrl &origin, const QString &caption, const QString &message) = 0;
+    virtual bool confirm(const QUrl &origin, const QString &caption, const QString &message) = 0;
+    virtual bool prompt(const QUrl &origin, const QString &caption, const QString &message,
+                        const QString &defaultValue, QString *result) = 0;
 };
 
 enum BrowserReadyState {
@@ -119,6 +122,13 @@ public:
     // otherwise brought to the frame's hand-off page).
     void stopNavigation() { m_stopNavigation = true; }
 
+    // Takes the user's last key or mouse button in this view when it came
+    // within engine::UserActivationLifespanMs and nothing took it yet: one
+    // press lets the page open one window, as a browser lets a click open
+    // one pop-up. The user pressed one (seen for every view at once).
+    bool takeUserActivation();
+    void noteUserInput();
+
     // The engine's part of the view, even before anything is loaded. It must
     // exist before the window is first shown: added later, it makes the
     // window be created anew, and the window system forgets that the window
@@ -130,11 +140,22 @@ public:
     // Who answers the page's boxes; none: alert returns, the others cancel.
     void setPageBoxes(PageBoxes *boxes) { m_boxes = boxes; }
     PageBoxes *pageBoxes() const { return m_boxes; }
+    // The program's one rule for the dialogs pages cause.
+    engine::DialogGate &dialogGate() const;
+
+    // The window's own commands, offered below the page's context menu
+    // (which the menu key and Shift+F10 open too), after a separator.
+    void setWindowCommands(const QList<QAction *> &commands) { m_windowCommands = {commands.cbegin(), commands.cend()}; }
 
 signals:
     // A new top document: what was stopped for the last one (boxes,
     // dialogs, downloads) may start again.
     void documentChanged();
+    // A frame of the page starts loading a new document from `address`.
+    void frameDocumentStarting(const QUrl &address);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     friend class BrowserPage;
@@ -149,6 +170,7 @@ private:
     engine::BrowserProfile &m_profile;
     handoff::FramePostQueue m_framePosts;
     PageBoxes *m_boxes = nullptr;
+    QList<QPointer<QAction>> m_windowCommands;
     int m_readyState = ReadyStateUninitialized;
     int m_progress = 0;
     QString m_dialogCaption;
@@ -161,4 +183,5 @@ private:
     bool m_loginInFlight = false; // the top-level navigation is the hand-off's POST (and its redirects)
     QSet<QString> m_framesAwaitingAnswer; // tickets of this top document's frame hand-offs not yet answered
     bool m_stopNavigation = false;
+    qint64 m_userInputAtMs = -1; // none, or taken
 };

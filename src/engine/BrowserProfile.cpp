@@ -2,6 +2,7 @@
 
 #include "channel/PageProtocol.h"
 #include "channel/PageSource.h"
+#include "engine/DialogGate.h"
 #include "engine/EngineRules.h"
 #include "engine/PageReports.h"
 #include "handoff/FrameHandOff.h"
@@ -44,6 +45,7 @@ BrowserProfile::BrowserProfile(QObject *parent)
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
 
     m_handOffScheme = new handoff::HandOffScheme(channel::pageProtocol(), this);
+    m_dialogGate = new DialogGate(this);
     m_profile->installUrlSchemeHandler(channel::HandOffScheme, m_handOffScheme);
 
     m_pageScripts = {
@@ -66,6 +68,30 @@ BrowserProfile::~BrowserProfile()
     // The profile's pages must go before it; whoever owns them ends them first.
     if (sharedProfile == this)
         sharedProfile = nullptr;
+}
+
+void BrowserProfile::countOpenWindow(QObject *window)
+{
+    if (m_openWindows.contains(window))
+        return;
+    m_openWindows.append(window);
+    connect(window, &QObject::destroyed, this, [this, window] {
+        m_openWindows.removeAll(window);
+        openWindowsChanged();
+    });
+    openWindowsChanged();
+}
+
+bool BrowserProfile::mayOpenWindow(bool askedByUser) const
+{
+    return engine::mayOpenWindow(openWindows(), askedByUser);
+}
+
+void BrowserProfile::openWindowsChanged()
+{
+    // The engine asks this before it makes a window for a page, and lets
+    // one the user asked for through whatever it says.
+    m_profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, mayOpenWindow(false));
 }
 
 BrowserProfile &BrowserProfile::shared()

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QWebEngineScript>
 #include <QWebEngineUrlRequestInfo>
@@ -15,6 +16,8 @@ class HandOffScheme;
 }
 
 namespace engine {
+
+class DialogGate;
 
 // The one profile of the program: its user agent, its storage, the shell's
 // own scripts and schemes. Owned by the program object (app/Program); every
@@ -42,6 +45,8 @@ public:
     QList<QWebEngineScript> pageScripts() const { return m_pageScripts; }
 
     handoff::HandOffScheme &handOffScheme() const { return *m_handOffScheme; }
+    // The one rule for every dialog the program's pages cause.
+    DialogGate &dialogGate() const { return *m_dialogGate; }
 
     // Requests of a scheme of the shell's own pass `admission` first, with
     // the control whose page makes them; refused ones are blocked.
@@ -51,13 +56,25 @@ public:
     // Whether a request of `control`'s page may go on.
     bool admits(BrowserControl &control, const QWebEngineUrlRequestInfo &info) const;
 
+    // The shell windows pages have open besides the main window (pop-ups,
+    // modal and modeless dialogs) are counted for the whole program, each
+    // until it is destroyed. At the bound (engine::mayOpenWindow) the
+    // engine itself refuses the pop-ups pages ask for without the user's
+    // action: window.open gives null; those the user asks for still come.
+    void countOpenWindow(QObject *window);
+    int openWindows() const { return int(m_openWindows.size()); }
+    bool mayOpenWindow(bool askedByUser) const;
+
 private:
     QWebEngineProfile *m_profile = nullptr;
     QString m_reportPrefix;
     QJsonObject m_scriptProtocol;
     QList<QWebEngineScript> m_pageScripts;
     handoff::HandOffScheme *m_handOffScheme = nullptr;
+    DialogGate *m_dialogGate = nullptr;
     QHash<QByteArray, RequestAdmission> m_admissions;
+    QList<QObject *> m_openWindows;
+    void openWindowsChanged();
 };
 
 } // namespace engine

@@ -70,9 +70,9 @@ QString rendererLostPage(const QUrl &address)
         .arg(address.toString(QUrl::FullyEncoded).toHtmlEscaped());
 }
 
-bool mayOpenAnotherWindow(int openNow)
+bool mayOpenWindow(int openNow, bool askedByUser)
 {
-    return openNow < MaxOpenWindowsPerPage;
+    return askedByUser || openNow < MaxWindowsOpenedByPages;
 }
 
 } // namespace engine

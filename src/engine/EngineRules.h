@@ -52,12 +52,23 @@ QString rendererLostPage(const QUrl &address);
 // the user was on, not the shell's own page about the loss (nor a blank one).
 bool isPageAddress(const QUrl &address);
 
-// What one page (its frames included) may have open at a time: pop-ups on
-// one side, modal and modeless dialogs on the other, each up to this bound,
-// which no real application comes near. Past it a request is refused, and
-// the page's window says so in its status bar.
-inline constexpr int MaxOpenWindowsPerPage = 20;
-bool mayOpenAnotherWindow(int openNow);
-inline const QString TooManyWindowsText = QStringLiteral("此页打开的窗口过多，已阻止新窗口");
+// What pages open by themselves is bounded for the whole program, not per
+// page: a page (any page, of any window) may open a window without the
+// user's action (a pop-up, a modal or modeless dialog) only while fewer than
+// this many shell windows besides the main window are open. A frameset
+// application has up to about eight open at once (three or four record or
+// report windows, a dialog over a dialog, a modeless picker or two): the
+// bound is twice that. Each window costs about 20-25 MB. A window the
+// user asks for (a click, a key) always opens, past the bound too. A
+// refused request is answered at once (window.open gives null, a dialog is
+// cancelled) and the asking window says so in its status bar.
+inline constexpr int MaxWindowsOpenedByPages = 16;
+bool mayOpenWindow(int openNow, bool askedByUser);
+inline const QString TooManyWindowsText =
+    QStringLiteral("已打开的窗口过多，已阻止此页自行打开新窗口：请先关闭用不到的窗口");
+
+// A key or mouse button the user pressed in a page lets that page open one
+// window or dialog within this time (as browsers let a click open a pop-up).
+inline constexpr qint64 UserActivationLifespanMs = 5000;
 
 } // namespace engine

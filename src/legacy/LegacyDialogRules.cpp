@@ -136,6 +136,8 @@ std::optional<DialogRequest> parseDialogRequest(const QUrl &url)
         request.kind = DialogRequest::Kind::State;
     else if (path == QLatin1String("arguments"))
         request.kind = DialogRequest::Kind::Arguments;
+    else if (path == QLatin1String("refused"))
+        request.kind = DialogRequest::Kind::Refused;
     else
         return std::nullopt;
 
@@ -143,7 +145,7 @@ std::optional<DialogRequest> parseDialogRequest(const QUrl &url)
     request.requestId = query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
     if (!channel::isToken(request.requestId))
         return std::nullopt;
-    if (request.kind == DialogRequest::Kind::Arguments)
+    if (request.kind == DialogRequest::Kind::Arguments || request.kind == DialogRequest::Kind::Refused)
         return request;
     if (request.kind == DialogRequest::Kind::Close || request.kind == DialogRequest::Kind::State) {
         request.dialogId = query.queryItemValue(QStringLiteral("dialog"), QUrl::FullyDecoded);
@@ -233,11 +235,6 @@ QByteArray dialogStateReply(bool closed)
 QByteArray dialogErrorReply(const QString &message)
 {
     return compact(QJsonObject{{QStringLiteral("error"), message}});
-}
-
-bool offerToStopDialogs(int openedBefore)
-{
-    return openedBefore >= 1;
 }
 
 QString dialogRequestKey()

@@ -46,13 +46,6 @@ DialogFeatures parseDialogFeatures(const QString &features);
 // centred on `available`, and kept on it.
 QRect placeDialog(const DialogFeatures &features, const QRect &available, int statusBarHeight);
 
-// From the second dialog a page opens since it was loaded, the dialog's
-// window offers to stop that page opening more; once the user does, its
-// further requests are answered at once as if cancelled: showModalDialog
-// returns undefined, showModelessDialog a dialog that is already closed.
-inline const QString StopDialogsText = QStringLiteral("禁止此页再打开对话框");
-bool offerToStopDialogs(int openedBefore);
-
 // Every request of the dialog scheme the page script makes carries, in this
 // header, a key made anew for each run of the program that only the page
 // script holds (never a page's own script): so only its synchronous call,
@@ -66,7 +59,9 @@ QString dialogRequestKey();
 // in the address: the page's request interceptor tells (LegacyPage.h).
 struct DialogRequest
 {
-    enum class Kind { Modal, Modeless, Close, State, Arguments };
+    // Refused: the page's window.open was given no window (the page script
+    // tells, so its window can say why).
+    enum class Kind { Modal, Modeless, Close, State, Arguments, Refused };
     Kind kind = Kind::Modal;
     QString requestId;  // a fresh token for every request
     QString dialogId;   // Close, State: one of the page's modeless dialogs

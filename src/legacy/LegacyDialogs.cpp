@@ -3,6 +3,8 @@
 #include "channel/PageProtocol.h"
 #include "channel/Tokens.h"
 #include "engine/BrowserControl.h"
+#include "engine/BrowserProfile.h"
+#include "engine/DialogGate.h"
 #include "engine/EngineRules.h"
 #include "legacy/LegacyDialogRules.h"
 #include "platform/NativeWindow.h"
@@ -65,7 +67,7 @@ class PageDialog : public QObject
 {
 public:
     PageDialog(DialogRegistry &registry, const DialogRequest &request, BrowserControl &caller,
-               const QUrl &callerOrigin, QWebEngineUrlRequestJob *job, bool offerStop);
+               const QUrl &callerOrigin, QWebEngineUrlRequestJob *job, const engine::DialogGate::Ticket &ticket);
     ~PageDialog() override;
 
     QString id() const { return m_id; }
@@ -94,6 +96,8 @@ private:
     void fail(const QString &message);
     void checkProcess();
     void release();
+    void closeTicket(bool stopChosen);
+    void removeForm();
     void updateCallerInput(QWidget *window);
     QHash<QString, QPointer<PageDialog>> &all() { return m_registry.dialogs(); }
 
@@ -107,14 +111,15 @@ private:
     QPointer<QWidget> m_callerWindow;
     bool m_holding = false;
     QPointer<QWebEngineUrlRequestJob> m_job;
-    QPointer<QCheckBox> m_stop; // "stop this page opening dialogs", when offered
+    engine::DialogGate::Ticket m_ticket; // the one rule for every page dialog
+    QPointer<QCheckBox> m_stop; // "stop this document's dialogs", when offered
     qint64 m_callerPid = 0;
     State m_state = State::Open;
 };
 
 PageDialog::PageDialog(DialogRegistry &registry, const DialogRequest &request, BrowserControl &caller,
-                       const QUrl &callerOrigin, QWebEngineUrlRequestJob *job, bool offerStop)
-    : m_registry(registry), m_owner(&caller), m_arguments(request.arguments), m_callerOrigin(callerOrigin), m_job(job), m_callerPid(caller.page()->renderProcessPid())
+                       const QUrl &callerOrigin, QWebEngineUrlRequestJob *job, const engine::DialogGate::Ticket &ticket)
+    : m_registry(registry), m_owner(&caller), m_arguments(request.arguments), m_callerOrigin(callerOrigin), m_job(job), m_ticket(ticket), m_callerPid(caller.page()->renderProcessPid())
 {
     QWidget *owner = caller.window();
     m_callerWindow = owner;
@@ -130,12 +135,11 @@ PageDialog::PageDialog(DialogRegistry &registry, const DialogRequest &request, B
     made.statusBar->setVisible(features.status);
     int below = made.statusBar->height();
     // A page that opens dialogs again and again (a frame of another site,
-    // each time one closes) would hold its window for good: from its second,
-    // the dialog offers the way out that page boxes offer.
+    // each time one closes) is offered the way out every page dialog offers.
     auto *layout = form->centralWidget() ? qobject_cast<QBoxLayout *>(form->centralWidget()->layout()) : nullptr;
-    if (offerStop && layout) {
-        m_stop = new QCheckBox(StopDialogsText, form);
-        m_stop->setObjectName(QStringLiteral("stopDialogs"));
+    if (layout)
+        m_stop = caller.dialogGate().stopBox(ticket, form);
+    if (m_stop) {
         layout->insertWidget(layout->indexOf(made.statusBar), m_stop);
         below += m_stop->sizeHint().height();
     }
@@ -177,6 +181,7 @@ PageDialog::PageDialog(DialogRegistry &registry, const DialogRequest &request, B
 PageDialog::~PageDialog()
 {
     all().remove(m_id);
+    closeTicket(false);
     // Gone with its caller's window: the waiting script must still be let go,
     // or its process, and every page in it, would wait for ever.
     if (m_job && m_state != State::Done)
@@ -212,8 +217,7 @@ void PageDialog::beginClosing()
     if (m_state != State::Open)
         return;
     m_state = State::Closing;
-    if (m_stop && m_stop->isChecked() && m_owner)
-        m_registry.stateOf(*m_owner).stopped = true;
+    closeTicket(m_stop && m_stop->isChecked());
     if (m_form)
         m_form->hide();
     // Its own dialogs go first; a modal one gives its value to this page.
@@ -221,14 +225,14 @@ void PageDialog::beginClosing()
         if (dialog && dialog != this && dialog->m_callerWindow.data() == m_form.data())
             dialog->close();
     }
+    // A box of the dialog's page holds its script: answered, so that the
+    // page can give its returnValue, and no further one comes.
+    if (m_form && m_browser)
+        m_browser->dialogGate().endFor(*m_browser);
     if (!m_job || !m_form) {
         finish({});
         return;
     }
-    // An alert of the dialog's page holds its script: answered, so that the
-    // page can give its returnValue.
-    if (m_browser->pageBoxes())
-        m_browser->pageBoxes()->endAll();
     // Only a page of the caller's origin hands its value back, as only such
     // a page got the arguments; checked again once the value comes.
     if (!mayGiveReturnValue(m_browser->page()->url(), m_callerOrigin)) {
@@ -255,15 +259,13 @@ void PageDialog::finish(const QJsonArray &returnValue)
     if (m_state == State::Done)
         return;
     m_state = State::Done;
+    closeTicket(false);
     all().remove(m_id);
     if (m_job)
         replyWith(m_job, returnValueReply(returnValue));
     release();
     // The page must not run on behind a closed dialog.
-    if (m_form) {
-        m_form->hide();
-        m_form->deleteLater();
-    }
+    removeForm();
 }
 
 // A value the caller cannot be given is an error in the caller, never a
@@ -283,14 +285,41 @@ void PageDialog::fail(const QString &message)
     if (m_state == State::Done)
         return;
     m_state = State::Done;
+    closeTicket(false);
     all().remove(m_id);
     if (m_job)
         replyWith(m_job, dialogErrorReply(message));
     release();
-    if (m_form) {
-        m_form->hide();
-        m_form->deleteLater();
+    removeForm();
+}
+
+// The dialog's window goes once no call of its page waits in a dialog of
+// the shell's any more: the engine returns into its page first.
+void PageDialog::removeForm()
+{
+    if (!m_form)
+        return;
+    m_form->hide();
+    if (m_browser)
+        m_browser->dialogGate().endFor(*m_browser);
+    if (m_browser && m_browser->dialogGate().isRunning(m_browser)) {
+        QPointer<QMainWindow> form = m_form;
+        const QWidget *browser = m_browser;
+        connect(&m_browser->dialogGate(), &engine::DialogGate::endedFor, form, [form, browser](QWidget *view) {
+            if (view == browser && form)
+                form->deleteLater();
+        });
+        return;
     }
+    m_form->deleteLater();
+}
+
+// The dialog counts as closed for the rule of page dialogs, once.
+void PageDialog::closeTicket(bool stopChosen)
+{
+    if (m_owner && m_ticket.granted)
+        m_owner->dialogGate().close(m_ticket, stopChosen);
+    m_ticket.granted = false;
 }
 
 // The caller's window takes input again once none of its modal dialogs is open.
@@ -377,6 +406,13 @@ public:
             replyWith(job, dialogStateReply(!dialog || !dialog->isOpen()));
             return;
         }
+        case DialogRequest::Kind::Refused:
+            // Said only while the program is at its bound: the page's word
+            // alone makes no window say what is not so.
+            if (!engine::BrowserProfile::shared().mayOpenWindow(false))
+                m_registry.reportRefusal(caller->window(), engine::TooManyWindowsText);
+            replyWith(job, dialogStateReply(true));
+            return;
         case DialogRequest::Kind::Modal:
         case DialogRequest::Kind::Modeless:
             break;
@@ -386,28 +422,27 @@ public:
                                                 .arg(request->address.scheme())));
             return;
         }
-        DialogRegistry::PageState &page = m_registry.stateOf(*caller);
-        int open = 0;
-        for (const QPointer<PageDialog> &dialog : std::as_const(m_registry.dialogs()))
-            open += dialog && dialog->owner() == caller && dialog->isOpen() ? 1 : 0;
-        const bool tooMany = !engine::mayOpenAnotherWindow(open);
-        if (page.stopped || tooMany) {
+        // Bounded for the whole program, unless the user just asked for it.
+        const bool tooMany = !engine::BrowserProfile::shared().mayOpenWindow(caller->takeUserActivation());
+        if (tooMany)
+            m_registry.reportRefusal(caller->window(), engine::TooManyWindowsText);
+        // The program's one rule for page dialogs: a stopped document's
+        // request is answered at once, as if cancelled (its window says so).
+        const engine::DialogGate::Ticket ticket =
+            tooMany ? engine::DialogGate::Ticket() : caller->dialogGate().open(*caller, job->initiator());
+        if (!ticket.granted) {
             // Answered at once, as if cancelled: a modal dialog gives
             // undefined, a modeless one is closed already.
-            if (tooMany)
-                m_registry.reportRefusal(caller->window(), engine::TooManyWindowsText);
             replyWith(job, request->kind == DialogRequest::Kind::Modal ? returnValueReply({})
                                                                         : modelessDialogReply(channel::makeToken()));
             return;
         }
-        const bool offerStop = offerToStopDialogs(page.opened);
-        ++page.opened;
         if (request->kind == DialogRequest::Kind::Modal) {
             // answers the job when it closes
-            new PageDialog(m_registry, *request, *caller, job->initiator(), job, offerStop);
+            new PageDialog(m_registry, *request, *caller, job->initiator(), job, ticket);
             return;
         }
-        auto *dialog = new PageDialog(m_registry, *request, *caller, job->initiator(), nullptr, offerStop);
+        auto *dialog = new PageDialog(m_registry, *request, *caller, job->initiator(), nullptr, ticket);
         replyWith(job, modelessDialogReply(dialog->id()));
     }
 
@@ -446,17 +481,6 @@ bool DialogRegistry::admit(BrowserControl &control, const QUrl &url, QWebEngineU
         m_admitted.removeFirst();
     m_admitted.append({requestKey(url), &control});
     return true;
-}
-
-DialogRegistry::PageState &DialogRegistry::stateOf(BrowserControl &control)
-{
-    if (!m_pages.contains(&control)) {
-        // A new document may open dialogs again; a page that is gone is forgotten.
-        const BrowserControl *key = &control;
-        connect(&control, &BrowserControl::documentChanged, this, [this, key] { m_pages[key] = {}; });
-        connect(&control, &QObject::destroyed, this, [this, key] { m_pages.remove(key); });
-    }
-    return m_pages[&control];
 }
 
 BrowserControl *DialogRegistry::takeCaller(const QUrl &url)

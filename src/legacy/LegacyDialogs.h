@@ -66,21 +66,11 @@ public:
             m_reportRefusal(window, text);
     }
 
-    // What a page (the top page, its frames included) did with dialogs since
-    // it was loaded.
-    struct PageState
-    {
-        int opened = 0;
-        bool stopped = false;
-    };
-    PageState &stateOf(BrowserControl &control);
-
 private:
     DialogWindowFactory m_makeWindow;
     RefusalReporter m_reportRefusal;
     QHash<QString, QPointer<PageDialog>> m_dialogs;
     QList<QPair<QString, QPointer<BrowserControl>>> m_admitted;
-    QHash<const BrowserControl *, PageState> m_pages;
 };
 
 } // namespace legacy

@@ -5,9 +5,15 @@
 #include <QString>
 #include <exception>
 
+class QDialog;
 class QWidget;
 
 namespace platform {
+
+// Makes a box (its contents set) at least as wide as its title, so that the
+// title bar shows the whole title, up to the width of the screen: Qt sizes a
+// box to its contents only, and the window manager cuts a longer title.
+void widenToTitle(QDialog &box);
 
 // The warning box: "Warning", warning icon, one default "&Yes" button,
 // application-modal, centred on the screen of the active window.

@@ -1,7 +1,10 @@
 #include "platform/NativeWindow.h"
 
+#include "platform/StartupNotification.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 
@@ -9,9 +12,9 @@
 #include <windows.h>
 #elif defined(APPSHELL_HAVE_XCB)
 #define APPSHELL_X11 1
-#include <QGuiApplication>
 #include <xcb/xcb.h>
 #include <cstdlib>
+#include <cstring>
 #endif
 
 namespace platform {
@@ -53,6 +56,48 @@ protected:
         return false;
     }
 };
+
+#if defined(APPSHELL_X11)
+xcb_window_t rootWindow(xcb_connection_t *connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+// Ends the launcher's feedback for `startupId`, as the program it started
+// would when its window appears.
+void endStartup(xcb_connection_t *connection, const QByteArray &startupId)
+{
+    const xcb_window_t root = rootWindow(connection);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 8;
+    message.window = root;
+    message.type = atom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = atom(connection, "_NET_STARTUP_INFO");
+    for (const QByteArray &piece : startupMessagePieces(startupRemoveMessage(startupId))) {
+        std::memcpy(message.data.data8, piece.constData(), StartupMessagePieceSize);
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char *>(&message));
+        message.type = more;
+    }
+}
+
+// Asks the window manager to activate `window` as an application asking at
+// `time` (source indication 1), the time the user started the program.
+void activateAt(xcb_connection_t *connection, QWindow *window, quint32 time)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = atom(connection, "_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 1;
+    message.data.data32[1] = time;
+    message.data.data32[2] = 0;
+    xcb_send_event(connection, 0, rootWindow(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+}
+#endif
 
 } // namespace
 
@@ -133,6 +178,35 @@ void requestAttention(QWindow *window)
 #else
     window->alert(0);
 #endif
+}
+
+void bringForward(QWidget *window, const QByteArray &activationToken)
+{
+    if (!window)
+        return;
+    window->raise();
+#if defined(APPSHELL_X11)
+    if (xcb_connection_t *connection = x11Connection(); connection && !activationToken.isEmpty()) {
+        const quint32 launchTime = startupLaunchTime(activationToken);
+        if (launchTime != 0 && window->windowHandle())
+            activateAt(connection, window->windowHandle(), launchTime);
+        else
+            window->activateWindow();
+        endStartup(connection, activationToken);
+        xcb_flush(connection);
+        return;
+    }
+#endif
+    // Qt's Wayland client activates with the token it finds in the
+    // environment, and takes it out; where the compositor has no activation
+    // it is left there, so it is taken out here, lest a program started
+    // later (a browser for About) inherit it.
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (wayland && !activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    window->activateWindow();
+    if (wayland)
+        qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 } // namespace platform

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+
+class QWidget;
 class QWindow;
 
 // What Qt does not say to the window system about a top-level window.
@@ -22,5 +25,12 @@ void keepEmptyTitlesEmpty();
 // system, not Qt's idea of the focus, decides whether the window is already
 // in front (Qt can go on taking itself for active after the focus left).
 void requestAttention(QWindow *window);
+
+// Brings `window` forward at a second start's request, with what the desktop
+// gave that start (empty for none): on Wayland the compositor's activation
+// token, which a compositor that prevents focus stealing asks for; on X11 the
+// startup identifier, whose launch time tells the window manager that the
+// user asked just now, and whose end stops the launcher's busy feedback.
+void bringForward(QWidget *window, const QByteArray &activationToken);
 
 } // namespace platform

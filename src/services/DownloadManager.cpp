@@ -1,6 +1,8 @@
 #include "services/DownloadManager.h"
 
 #include "engine/BrowserControl.h"
+#include "engine/BrowserProfile.h"
+#include "engine/DialogGate.h"
 #include "platform/MessageBoxes.h"
 #include "services/ServerText.h"
 
@@ -8,7 +10,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QMessageBox>
-#include <QMimeDatabase>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -72,6 +73,19 @@ private:
     QString m_full;
 };
 
+// The browser control of the shell window `window`, not one of the windows
+// it owns.
+QWidget *browserIn(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    for (BrowserControl *control : window->findChildren<BrowserControl *>()) {
+        if (control->window() == window)
+            return control;
+    }
+    return nullptr;
+}
+
 QWidget *windowOf(QWebEngineDownloadRequest *request, QObject *fallback)
 {
     if (QWebEnginePage *page = request->page()) {
@@ -124,9 +138,7 @@ DownloadRow::DownloadRow(const QString &targetPath, QWidget *parent) : QWidget(p
 void DownloadRow::openFile()
 {
     const QFileInfo file(m_targetPath);
-    const bool executable = file.permissions() & (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther);
-    const QString type = QMimeDatabase().mimeTypeForFile(file).name();
-    if (!services::desktopWouldRun(file.fileName(), type, executable)) {
+    if (!services::desktopWouldRunFile(m_targetPath)) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(m_targetPath));
         return;
     }
@@ -201,17 +213,6 @@ void DownloadManager::removePartialFile(const Download &download)
         QFile::remove(partial);
 }
 
-DownloadManager::PageDownloads &DownloadManager::downloadsOf(QWebEnginePage *page)
-{
-    if (!m_pages.contains(page)) {
-        // Forgotten with the page; a new document starts afresh.
-        connect(page, &QObject::destroyed, this, [this, page] { m_pages.remove(page); });
-        if (auto *control = qobject_cast<BrowserControl *>(page->parent()))
-            connect(control, &BrowserControl::documentChanged, this, [this, page] { m_pages[page] = {}; });
-    }
-    return m_pages[page];
-}
-
 DownloadManager *DownloadManager::current()
 {
     return currentManager;
@@ -255,14 +256,16 @@ QString DownloadManager::askSavePath(QWidget *parent, const QString &suggestedPa
         // Qt's own dialog, which takes one more line below its own.
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         if (auto *grid = qobject_cast<QGridLayout *>(dialog->layout())) {
-            stop = new QCheckBox(services::StopDownloadsText, dialog);
-            stop->setObjectName(QStringLiteral("stopDownloads"));
+            stop = new QCheckBox(engine::StopDialogsText, dialog);
+            stop->setObjectName(QStringLiteral("stopDialogs"));
             grid->addWidget(stop, grid->rowCount(), 0, 1, grid->columnCount());
         }
     }
     dialog->setDirectory(QFileInfo(suggestedPath).absolutePath());
     dialog->selectFile(QFileInfo(suggestedPath).fileName());
-    const bool accepted = dialog->exec() == QDialog::Accepted;
+    // Run as every page dialog is: the window's close box keeps working.
+    const bool accepted =
+        engine::BrowserProfile::shared().dialogGate().exec(*dialog, browserIn(parent)) == QDialog::Accepted;
     if (!dialog)
         return QString();
     if (stopFurther)
@@ -286,19 +289,22 @@ void DownloadManager::onDownloadRequested(QWebEngineDownloadRequest *request)
         return;
     }
 
-    // A page the user stopped starting downloads gets none until it is
-    // loaded again; from its second, the dialog offers to stop it.
+    // The save dialog is one of the page's dialogs: a document whose dialogs
+    // the user stopped gets no download (and its window says so); its next
+    // request for the same place is not even sent.
     QPointer<QWebEnginePage> page = request->page();
-    bool offerStop = false;
-    if (page) {
-        PageDownloads &asked = downloadsOf(page);
-        if (asked.stopped) {
+    QPointer<BrowserControl> control = page ? qobject_cast<BrowserControl *>(page->parent()) : nullptr;
+    engine::DialogGate::Ticket ticket;
+    if (control) {
+        engine::DialogGate &gate = control->dialogGate();
+        ticket = gate.open(*control, page->url());
+        gate.noteDownload(ticket, request->url());
+        if (!ticket.granted) {
             request->cancel();
             return;
         }
-        offerStop = services::offerToStopDownloads(asked.asked);
-        ++asked.asked;
     }
+    const bool offerStop = ticket.offerStop;
 
     const QString folder = downloadFolder();
     QDir().mkpath(folder);
@@ -308,8 +314,7 @@ void DownloadManager::onDownloadRequested(QWebEngineDownloadRequest *request)
     QPointer<QWebEngineDownloadRequest> guard(request);
     bool stopFurther = false;
     const QString chosen = m_chooser(windowOf(request, parent()), suggested, offerStop ? &stopFurther : nullptr);
-    if (stopFurther && page)
-        downloadsOf(page).stopped = true;
+    engine::BrowserProfile::shared().dialogGate().close(ticket, stopFurther);
     if (!guard)
         return;
     if (chosen.isEmpty()) {

@@ -57,9 +57,11 @@ class DownloadManager : public QObject
 
 public:
     // Asks where to save: the suggested path in, the chosen path out, empty
-    // when the user cancelled. With `stopFurther` (from the second download
-    // a page asks for), it also offers to stop that page starting more
-    // downloads until it is loaded again, and says whether the user chose so.
+    // when the user cancelled. A download's save dialog is one of its page's
+    // dialogs: with `stopFurther` (the program's rule for page dialogs offers
+    // it), it also offers to stop that document's dialogs, and says whether
+    // the user chose so. A stopped document's downloads are cancelled before
+    // anything is asked.
     using SavePathChooser =
         std::function<QString(QWidget *parent, const QString &suggestedPath, bool *stopFurther)>;
 
@@ -107,17 +109,8 @@ private:
     void showWindow();
     void removePartialFile(const Download &download);
 
-    // What a page (the top page, frames included) asked for since it was loaded.
-    struct PageDownloads
-    {
-        int asked = 0;
-        bool stopped = false;
-    };
-    PageDownloads &downloadsOf(QWebEnginePage *page);
-
     QWebEngineProfile *m_profile = nullptr;
     QPointer<QWidget> m_owner;
-    QHash<QWebEnginePage *, PageDownloads> m_pages;
     QString m_folder;
     SavePathChooser m_chooser;
     QPointer<QWidget> m_window;

@@ -3,6 +3,8 @@
 #include "channel/PageSource.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -74,36 +76,61 @@ QString fitDownloadFileName(const QString &name)
     return fitBytes(base, limit - extension.toUtf8().size()) + extension;
 }
 
-bool offerToStopDownloads(int askedBefore)
-{
-    return askedBefore >= 1;
-}
-
 bool desktopWouldRun(const QString &fileName, const QString &mimeType, bool executable)
 {
     if (executable)
         return true;
-    // Launchers, scripts the desktop hands to a shell, programs and installers.
+    // Launchers, scripts the desktop hands to a shell, programs, and the
+    // packages and bundles it hands to an installer, by names the desktop's
+    // type database may not know.
     static const QStringList runSuffixes{
         "desktop", "kdelnk", "sh", "bash", "zsh", "csh", "tcsh", "ksh", "fish", "command", "run", "bin",
-        "appimage", "flatpakref", "exe", "com", "scr", "pif", "bat", "cmd", "msi", "jar", "jnlp", "ps1", "vbs",
+        "appimage", "flatpak", "flatpakref", "flatpakrepo", "snap", "deb", "udeb", "ddeb", "rpm", "apk", "xpi",
+        "crx", "msix", "appx", "exe", "com", "scr", "pif", "bat", "cmd", "msi", "jar", "jnlp", "ps1", "vbs",
         "vbe", "wsf", "hta", "lnk"};
     const QString suffix = fileName.section(QLatin1Char('.'), -1).toLower();
     if (fileName.contains(QLatin1Char('.')) && runSuffixes.contains(suffix))
         return true;
+    // By type: the content's and those of the name, as the desktop's type
+    // database (shared-mime-info) has them, with every type each is a kind
+    // of: a Perl or Python script is a kind of program, an Android package
+    // a kind of Java program.
     static const QStringList runTypes{
-        "application/x-desktop", "application/x-executable", "application/x-pie-executable",
-        "application/x-sharedlib", "application/x-shellscript", "application/x-csh",
+        "application/x-executable", "application/x-pie-executable", "application/x-sharedlib",
+        "application/x-desktop", "application/x-shellscript", "application/x-csh",
         "application/x-ms-dos-executable", "application/x-msdownload", "application/x-msi",
         "application/x-ms-shortcut", "application/x-java-archive", "application/x-java-jnlp-file",
         "application/vnd.appimage", "application/x-iso9660-appimage", "application/x-bat",
-        "application/x-flatpak-ref"};
-    return runTypes.contains(mimeType);
+        "application/vnd.debian.binary-package", "application/x-rpm", "application/vnd.flatpak",
+        "application/vnd.flatpak.ref", "application/vnd.flatpak.repo", "application/x-flatpak-ref",
+        "application/vnd.snap", "application/vnd.android.package-archive", "application/x-xpinstall"};
+    const QMimeDatabase database;
+    QList<QMimeType> types = database.mimeTypesForFileName(fileName);
+    types.append(database.mimeTypeForName(mimeType));
+    if (runTypes.contains(mimeType))
+        return true; // a name the database does not know
+    for (const QMimeType &type : std::as_const(types)) {
+        if (!type.isValid())
+            continue;
+        const QStringList kinds = QStringList{type.name()} + type.aliases() + type.allAncestors();
+        for (const QString &kind : kinds) {
+            if (runTypes.contains(kind))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool desktopWouldRunFile(const QString &path)
+{
+    const QFileInfo file(path);
+    const bool executable = file.permissions() & (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther);
+    return desktopWouldRun(file.fileName(), QMimeDatabase().mimeTypeForFile(file).name(), executable);
 }
 
 QString refusedToOpenText(const QString &fileName)
 {
-    return QStringLiteral("“%1”是程序、脚本或启动器，打开它就会运行它，因此不直接打开。\n"
+    return QStringLiteral("“%1”是程序、安装包、脚本或启动器，打开它就会运行或安装它，因此不直接打开。\n"
                           "如确认它可信，请在所在文件夹中自行处理。是否打开所在文件夹？")
         .arg(fileName);
 }
@@ -250,11 +277,6 @@ QString certificateErrorPage(const QString &host, const QString &fault)
 {
     return channel::pageFile(QStringLiteral("services/pages/certificate-error.html"))
         .arg(host.toHtmlEscaped(), fault.toHtmlEscaped());
-}
-
-bool offerToStopDialogs(int shownBefore)
-{
-    return shownBefore >= 1;
 }
 
 QString clientCertificateLabel(const QString &subject, const QString &issuer, const QDateTime &expiry)

@@ -57,16 +57,16 @@ inline const QString OpenFileText = QStringLiteral("打开文件");
 inline const QString OpenFolderText = QStringLiteral("打开所在文件夹");
 inline const QString CancelDownloadText = QStringLiteral("取消");
 
-// From the second download a page asks for since it was loaded, the save
-// dialog offers to stop that page starting more.
-inline const QString StopDownloadsText = QStringLiteral("禁止此页再下载文件");
-bool offerToStopDownloads(int askedBefore);
-
-// Whether the desktop, handed the file to open, would run it rather than
-// show it: executable (`executable`: any execute bit of its mode), a
-// launcher (.desktop), a shell script or another program or installer, by
-// its name or its content's type (`mimeType`).
+// Whether the desktop, handed the file to open, would run or install it
+// rather than show it: executable (`executable`: any execute bit of its
+// mode), a launcher (.desktop), a script or another program, a package or
+// bundle an installer takes (.deb, .rpm, .flatpak, .snap, .AppImage, ...),
+// by its name or its content's type (`mimeType`), and by every type the
+// desktop's type database says those types are a kind of.
 bool desktopWouldRun(const QString &fileName, const QString &mimeType, bool executable);
+// The same for the file at `path`: its mode, and the type the desktop's
+// type database gives its content and name.
+bool desktopWouldRunFile(const QString &path);
 inline const QString RefusedToOpenTitle = QStringLiteral("无法打开文件");
 QString refusedToOpenText(const QString &fileName);
 
@@ -117,13 +117,6 @@ inline const QString CloseText = QStringLiteral("关闭");
 
 // "第 2 项，共 5 项", "无匹配项", or nothing while there is nothing to find.
 QString findStatusText(const QString &searched, int activeMatch, int numberOfMatches);
-
-// --- Page dialogs ---
-
-// Page dialogs (alert, confirm, prompt). From the second one a page shows
-// since it was loaded, the box offers to stop that page from showing more.
-inline const QString StopDialogsText = QStringLiteral("禁止此页再显示对话框");
-bool offerToStopDialogs(int shownBefore);
 
 // --- Keyboard ---
 

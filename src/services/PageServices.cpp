@@ -1,5 +1,7 @@
 #include "services/PageServices.h"
 
+#include "engine/BrowserProfile.h"
+#include "engine/DialogGate.h"
 #include "platform/MessageBoxes.h"
 #include "services/FindBar.h"
 #include "services/PagePrinter.h"
@@ -26,7 +28,7 @@ PageServices::PageServices(QWidget &window, QWebEngineView &browser, QBoxLayout 
 {
     QWebEnginePage *page = browser.page();
 
-    m_printer = new PagePrinter(browser);
+    m_printer = new PagePrinter(browser, gate());
 
     for (ShellCommand command : services::ShellCommands) {
         auto *action = new QAction(&window);
@@ -46,15 +48,18 @@ PageServices::PageServices(QWidget &window, QWebEngineView &browser, QBoxLayout 
     window.addAction(m_leaveFullScreen);
 
     // window.print() asks here; the dialog opens once the engine's call returned.
-    connect(page, &QWebEnginePage::printRequested, this,
-            [this] { QMetaObject::invokeMethod(this, [this] { run(ShellCommand::Print); }, Qt::QueuedConnection); });
+    connect(page, &QWebEnginePage::printRequested, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { m_printer->print(&m_window, true); }, Qt::QueuedConnection);
+    });
 
+    // A sign-in is asked for a request of the page's document (the engine
+    // tells only the address asked for).
     connect(page, &QWebEnginePage::authenticationRequired, this, [this](const QUrl &url, QAuthenticator *authenticator) {
-        SignInDialog::ask(&m_window, services::hostText(url), false, authenticator);
+        SignInDialog::ask(gate(), m_view, m_view.url(), services::hostText(url), false, authenticator);
     });
     connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
             [this](const QUrl &, QAuthenticator *authenticator, const QString &proxyHost) {
-                SignInDialog::ask(&m_window, proxyHost, true, authenticator);
+                SignInDialog::ask(gate(), m_view, m_view.url(), proxyHost, true, authenticator);
             });
 
     connect(page, &QWebEnginePage::certificateError, this, &PageServices::refuseCertificate);
@@ -78,6 +83,11 @@ PageServices::PageServices(QWidget &window, QWebEngineView &browser, QBoxLayout 
         watchForWheel(child);
 }
 
+engine::DialogGate &PageServices::gate() const
+{
+    return engine::BrowserProfile::shared().dialogGate();
+}
+
 FindBar *PageServices::findBar()
 {
     // Made when first asked for: most windows never search, and a start
@@ -96,7 +106,7 @@ void PageServices::run(ShellCommand command)
         findBar()->open();
         break;
     case ShellCommand::Print:
-        m_printer->print(&m_window);
+        m_printer->print(&m_window, false);
         break;
     case ShellCommand::ZoomIn:
         m_view.setZoomFactor(services::zoomedIn(m_view.zoomFactor()));
@@ -150,6 +160,11 @@ void PageServices::chooseClientCertificate(QWebEngineClientCertificateSelection 
             certificate.issuerInfo(QSslCertificate::CommonName).join(QStringLiteral(", ")),
             certificate.expiryDate()));
     }
+    const engine::DialogGate::Ticket ticket = gate().open(m_view, m_view.url());
+    if (!ticket.granted) {
+        selection.selectNone();
+        return;
+    }
     // The window may close while the dialog is open.
     QPointer<QInputDialog> dialog = new QInputDialog(&m_window);
     dialog->setWindowTitle(services::ClientCertificateTitle);
@@ -158,7 +173,8 @@ void PageServices::chooseClientCertificate(QWebEngineClientCertificateSelection 
     dialog->setComboBoxEditable(false);
     dialog->setOkButtonText(QStringLiteral("确定"));
     dialog->setCancelButtonText(QStringLiteral("不使用证书"));
-    const bool accepted = dialog->exec() == QDialog::Accepted;
+    const bool accepted = gate().exec(*dialog, &m_view) == QDialog::Accepted;
+    gate().close(ticket, false);
     const qsizetype chosen = dialog ? labels.indexOf(dialog->textValue()) : -1;
     delete dialog;
     if (accepted && chosen >= 0)

@@ -17,6 +17,10 @@ class QWebEngineFullScreenRequest;
 class QWebEngineView;
 class QWidget;
 
+namespace engine {
+class DialogGate;
+}
+
 // What a shell window does for its page's requests to the host, and the
 // keys users know: printing, sign-in, certificates, client certificates,
 // permissions, fullscreen, find in page, zoom, back and forward. Downloads
@@ -39,6 +43,7 @@ protected:
 
 private:
     void run(services::ShellCommand command);
+    engine::DialogGate &gate() const;
     void refuseCertificate(const QWebEngineCertificateError &error);
     void showRefusedCertificate(bool loaded);
     void chooseClientCertificate(QWebEngineClientCertificateSelection selection);

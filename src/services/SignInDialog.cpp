@@ -1,9 +1,11 @@
 #include "services/SignInDialog.h"
 
+#include "engine/DialogGate.h"
 #include "services/PageServiceRules.h"
 #include "services/ServerText.h"
 
 #include <QAuthenticator>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -58,8 +60,14 @@ QString SignInDialog::password() const
     return passwordEdit->text();
 }
 
-void SignInDialog::ask(QWidget *parent, const QString &host, bool proxy, QAuthenticator *authenticator)
+void SignInDialog::ask(engine::DialogGate &gate, QWidget &view, const QUrl &origin, const QString &host, bool proxy,
+                       QAuthenticator *authenticator)
 {
+    const engine::DialogGate::Ticket ticket = gate.open(view, origin);
+    if (!ticket.granted) {
+        *authenticator = QAuthenticator(); // a null authenticator cancels the request
+        return;
+    }
     // The engine waits for the answer while the dialog is open; the window it
     // belongs to may close meanwhile, so the dialog is held by a guard.
     QPointer<SignInDialog> dialog =
@@ -67,13 +75,17 @@ void SignInDialog::ask(QWidget *parent, const QString &host, bool proxy, QAuthen
                                                 services::textFromServerBytes(authenticator->realm(),
                                                                               services::legacyCodePageOfThisSystem()),
                                                 proxy),
-                         parent);
-    const bool accepted = dialog->exec() == QDialog::Accepted;
+                         view.window());
+    QCheckBox *stop = gate.stopBox(ticket, dialog);
+    if (stop)
+        qobject_cast<QBoxLayout *>(dialog->layout())->insertWidget(dialog->layout()->count() - 1, stop);
+    const bool accepted = gate.exec(*dialog, &view) == QDialog::Accepted;
+    gate.close(ticket, dialog && stop && stop->isChecked());
     if (dialog && accepted) {
         authenticator->setUser(dialog->userName());
         authenticator->setPassword(dialog->password());
     } else {
-        *authenticator = QAuthenticator(); // a null authenticator cancels the request
+        *authenticator = QAuthenticator();
     }
     delete dialog;
 }

@@ -4,6 +4,11 @@
 
 class QAuthenticator;
 class QLineEdit;
+class QUrl;
+
+namespace engine {
+class DialogGate;
+}
 
 // Asks for a user name and a password for a server or a proxy that wants
 // them. What is typed goes to the request that asked and nowhere else: it is
@@ -22,7 +27,10 @@ public:
     QLineEdit *userNameEdit = nullptr;
     QLineEdit *passwordEdit = nullptr;
 
-    // Shows the dialog for `host`; fills `authenticator` when the user signs
-    // in, and cancels the request when they do not.
-    static void ask(QWidget *parent, const QString &host, bool proxy, QAuthenticator *authenticator);
+    // Shows the dialog for `host` over the window of `view`, whose page's
+    // document of `origin` caused it, as the program's rule for page dialogs
+    // allows; fills `authenticator` when the user signs in, and cancels the
+    // request when they do not (or the document's dialogs were stopped).
+    static void ask(engine::DialogGate &gate, QWidget &view, const QUrl &origin, const QString &host, bool proxy,
+                    QAuthenticator *authenticator);
 };

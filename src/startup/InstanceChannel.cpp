@@ -5,6 +5,8 @@
 #include <QLocalSocket>
 #include <QSysInfo>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include "platform/WindowsUser.h"
 #include <windows.h>
@@ -128,31 +130,63 @@ QString electionLockPath()
 #endif
 }
 
-QByteArray encodeRequest(Request request)
+bool isActivationToken(const QByteArray &token)
+{
+    if (token.isEmpty() || token.size() > MaxActivationTokenLength)
+        return false;
+    return std::all_of(token.cbegin(), token.cend(), [](char c) { return c > ' ' && c < 0x7F; });
+}
+
+QByteArray activationTokenOfThisStart()
+{
+    for (const char *name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+        const QByteArray token = qgetenv(name);
+        if (isActivationToken(token))
+            return token;
+    }
+    return {};
+}
+
+QByteArray encodeRequest(Request request, const QByteArray &activationToken)
 {
     switch (request) {
     case Request::Restore:
         return QByteArrayLiteral("RESTORE ") + QByteArray::number(RestoreRequestMessage) + " 0 0\n";
     case Request::Foreground:
+        if (isActivationToken(activationToken))
+            return QByteArrayLiteral("FOREGROUND ") + activationToken + '\n';
         return QByteArrayLiteral("FOREGROUND\n");
     }
     return {};
 }
 
-std::optional<Request> parseRequest(QByteArray line)
+std::optional<Request> parseRequest(QByteArray line, QByteArray *activationToken)
 {
+    if (activationToken)
+        activationToken->clear();
     if (line.size() > MaxRequestLength || !line.endsWith('\n'))
         return std::nullopt;
     line.chop(1);
     if (line == encodeRequest(Request::Restore).chopped(1))
         return Request::Restore;
-    if (line == encodeRequest(Request::Foreground).chopped(1))
+    const QByteArray foreground = encodeRequest(Request::Foreground).chopped(1);
+    if (line == foreground)
         return Request::Foreground;
+    if (line.startsWith(foreground + ' ')) {
+        const QByteArray token = line.mid(foreground.size() + 1);
+        if (!isActivationToken(token))
+            return std::nullopt;
+        if (activationToken)
+            *activationToken = token;
+        return Request::Foreground;
+    }
     return std::nullopt;
 }
 
-bool handOverToRunningCopy()
+bool handOverToRunningCopy(bool *answered)
 {
+    if (answered)
+        *answered = false;
     const QString path = instanceSocketPath();
     if (path.isEmpty())
         return false;
@@ -176,9 +210,10 @@ bool handOverToRunningCopy()
     // the restore request before the foreground request, and answers each; one
     // round trip instead of two. A copy that is alive but slow still owns the
     // desktop: hand over anyway.
-    socket.write(encodeRequest(Request::Restore) + encodeRequest(Request::Foreground));
-    if (socket.waitForBytesWritten(RequestTimeoutMs))
-        awaitReplies(socket, 2);
+    socket.write(encodeRequest(Request::Restore) + encodeRequest(Request::Foreground, activationTokenOfThisStart()));
+    const bool replied = socket.waitForBytesWritten(RequestTimeoutMs) && awaitReplies(socket, 2);
+    if (answered)
+        *answered = replied;
     socket.disconnectFromServer();
     return true;
 }

@@ -38,7 +38,7 @@ bool peerIsThisUser(const QLocalSocket &socket)
 
 } // namespace
 
-InstanceServer::InstanceServer(std::function<void(Request)> handler, QObject *parent)
+InstanceServer::InstanceServer(Handler handler, QObject *parent)
     : QObject(parent), m_handler(std::move(handler))
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
@@ -174,7 +174,9 @@ void InstanceServer::serve(QLocalSocket *socket)
         // What was answered still goes out; nothing more is read.
         const auto drop = [socket] { socket->disconnectFromServer(); };
         while (socket->state() == QLocalSocket::ConnectedState && socket->canReadLine()) {
-            const std::optional<Request> request = parseRequest(socket->readLine(MaxRequestLength + 1));
+            QByteArray activationToken;
+            const std::optional<Request> request =
+                parseRequest(socket->readLine(MaxRequestLength + 1), &activationToken);
             // In the order a starting copy sends them, each once.
             const Request due = *served == 0 ? Request::Restore : Request::Foreground;
             if (!request || *request != due || *served >= MaxRequestsPerConnection) {
@@ -182,7 +184,7 @@ void InstanceServer::serve(QLocalSocket *socket)
                 return;
             }
             ++*served;
-            m_handler(*request);
+            m_handler(*request, activationToken);
             socket->write(HandledReply);
             socket->flush(); // the starting copy waits for it: not on the next pass of the loop
             if (*served == MaxRequestsPerConnection) {

@@ -38,7 +38,10 @@ class InstanceServer : public QObject
     Q_OBJECT
 
 public:
-    explicit InstanceServer(std::function<void(Request)> handler, QObject *parent = nullptr);
+    // `handler` gets each request with the token the foreground request carried
+    // (empty for the restore request and for a start that had none).
+    using Handler = std::function<void(Request, const QByteArray &activationToken)>;
+    explicit InstanceServer(Handler handler, QObject *parent = nullptr);
     ~InstanceServer() override;
 
     // Listens on the instance socket, replacing one left by a dead copy.
@@ -59,7 +62,7 @@ private:
     QLocalServer m_server;
     QFileSystemWatcher m_socketFile;
     QTimer m_retry;
-    std::function<void(Request)> m_handler;
+    Handler m_handler;
     int m_inService = 0;
     bool m_wanted = false; // listen() was asked for: keep listening
     quint64 m_socketDevice = 0; // the socket file made by the last listen

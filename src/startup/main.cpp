@@ -48,20 +48,32 @@ int runFirstCopy(int argc, char **argv, QLockFile *election)
     return run(argc, argv, election);
 }
 
-// The election lock's place holds something no lock can be taken in (a
-// directory, a FIFO, a link...): waiting would never end, and opening it
-// could block for good. The start refuses with a box, which the window
-// library shows (this program links no widgets).
-int refuseLock(const QString &lockPath)
+// A start that cannot go on says why in a box, which the window library
+// shows (this program links no widgets).
+int refuseStart(const QString &text, const QString &caption)
 {
-    const QString text = startup::lockRefusalText(lockPath);
     std::fprintf(stderr, "appshell: %s\n", qUtf8Printable(text));
     QLibrary gui(platform::programDirectory() + QStringLiteral("appshell-gui"));
     if (const auto refuse = reinterpret_cast<RefuseStart>(gui.resolve("appshell_refuse_start")))
-        refuse(text.toUtf8().constData(), startup::LockRefusalCaption.toUtf8().constData());
+        refuse(text.toUtf8().constData(), caption.toUtf8().constData());
     else
         reportIncompleteInstallation(gui.errorString());
     return 0;
+}
+
+// The election lock's place holds something no lock can be taken in (a
+// directory, a FIFO, a link...): waiting would never end, and opening it
+// could block for good.
+int refuseLock(const QString &lockPath)
+{
+    return refuseStart(startup::lockRefusalText(lockPath), startup::LockRefusalCaption);
+}
+
+// Handed over to the running copy; one that took the requests but never
+// answered (stopped, or hung) is no start that seems to do nothing.
+int handedOver(bool answered)
+{
+    return answered ? 0 : refuseStart(startup::NotAnsweringText, startup::NotAnsweringCaption);
 }
 
 } // namespace
@@ -69,8 +81,9 @@ int refuseLock(const QString &lockPath)
 int main(int argc, char **argv)
 {
     const QString lockPath = startup::electionLockPath();
+    bool answered = false;
     if (lockPath.isEmpty()) // no private place: nothing to meet the running copy in
-        return startup::handOverToRunningCopy() ? 0 : runFirstCopy(argc, argv, nullptr);
+        return startup::handOverToRunningCopy(&answered) ? handedOver(answered) : runFirstCopy(argc, argv, nullptr);
 
     // The election: the start that holds the lock runs, and holds it as long
     // as it runs; every other start hands over as soon as that copy listens.
@@ -81,8 +94,8 @@ int main(int argc, char **argv)
     election.setStaleLockTime(0);
     quint64 namelessLock = 0;
     for (;;) {
-        if (startup::handOverToRunningCopy())
-            return 0;
+        if (startup::handOverToRunningCopy(&answered))
+            return handedOver(answered);
         // Looked at anew each round: the place may change while a start waits.
         if (startup::electionLockShape(lockPath) == startup::LockShape::NotALockFile)
             return refuseLock(lockPath);

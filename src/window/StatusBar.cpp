@@ -1,5 +1,6 @@
 #include "window/StatusBar.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -65,6 +66,12 @@ void StatusBar::setPanelText(int panel, const QString &text)
         return;
     m_texts[panel] = text;
     paintSoon(panelRect(panel));
+    // A screen reader reads the panel's text as its name (window/Accessibility.cpp).
+    if (QAccessible::isActive() && panel != 1) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        changed.setChild(panel == 0 ? 0 : 1);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 QString StatusBar::panelText(int panel) const

@@ -58,6 +58,7 @@ public:
     // The progress bar painted in panel 1 while it is a child of this bar and
     // shown.
     void setProgressBar(PanelProgressBar *bar);
+    PanelProgressBar *progressBar() const { return m_progressBar; }
 
     std::function<void(int panel, const QRect &rect)> onDrawPanel;
 

@@ -1,6 +1,8 @@
 #include "window/UnitWeb.h"
 
 #include "config/ConfigFile.h"
+#include "engine/BrowserProfile.h"
+#include "engine/DialogGate.h"
 #include "engine/EngineRules.h"
 #include "login/HandOffRule.h"
 #include "login/LoginRequest.h"
@@ -14,6 +16,7 @@
 #include "services/DownloadManager.h"
 #include "services/PageDialogs.h"
 #include "services/PageServices.h"
+#include "window/FocusKeeper.h"
 #include "window/StatusBar.h"
 #include "window/WindowRules.h"
 
@@ -98,6 +101,9 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     }
     // A closed pop-up is gone: its page stops and its memory returns.
     setAttribute(Qt::WA_DeleteOnClose, this != MainForm);
+    // Every window besides the main one counts towards what pages may open.
+    if (this != MainForm)
+        engine::BrowserProfile::shared().countOpenWindow(this);
     platform::keepEmptyTitlesEmpty();
 
     setWindowTitle(QString());
@@ -109,7 +115,7 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     WebBrowserMain = new BrowserControl(*this, client);
-    m_pageDialogs = new PageDialogs(*WebBrowserMain);
+    m_pageDialogs = new PageDialogs(*WebBrowserMain, WebBrowserMain->dialogGate());
     WebBrowserMain->setPageBoxes(m_pageDialogs);
     StatusBarMain = new StatusBar(client);
     StatusBarMain->setPanelText(0, window::MakerName);
@@ -120,6 +126,7 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     layout->addWidget(WebBrowserMain, 1);
     layout->addWidget(StatusBarMain);
     setCentralWidget(client);
+    new FocusKeeper(*this, *client);
     connect(WebBrowserMain, &QWebEngineView::loadFinished, this, &returnFreedMemorySoon);
     connect(WebBrowserMain, &QWebEngineView::loadFinished, this, [this](bool ok) { pageLoaded(ok); });
     // Once the start address's answer is a document, the server has said
@@ -134,8 +141,8 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
 
     new ApplicationEventsHook(*this);
     // A close that waited for the page's dialogs to be answered goes on.
-    connect(m_pageDialogs, &PageDialogs::ended, this, [this] {
-        if (m_closeAfterDialogs)
+    connect(&WebBrowserMain->dialogGate(), &engine::DialogGate::endedFor, this, [this](QWidget *view) {
+        if (m_closeAfterDialogs && view == WebBrowserMain)
             QTimer::singleShot(0, this, &QWidget::close);
     });
 
@@ -148,8 +155,11 @@ TMainForm::~TMainForm()
     returnFreedMemorySoon();
     if (ProgressBar && !ProgressBar->parent())
         delete ProgressBar;
-    if (MainForm == this)
+    if (MainForm == this) {
         MainForm = nullptr;
+        // Gone with its windows: pages of a window made later ask again.
+        WebBrowserMain->dialogGate().resume();
+    }
 }
 
 void TMainForm::FormCreate()
@@ -191,9 +201,12 @@ void TMainForm::FormCreate()
     m_systemMenu->addSeparator();
     QAction *about = m_systemMenu->addAction(window::AboutCommandText);
     about->setData(window::AboutCommandId);
-    connect(m_systemMenu, &QMenu::triggered, this, [this](QAction *action) {
-        platform::guarded([&] { SystemMenuCommand(action->data().toInt()); });
+    connect(about, &QAction::triggered, this, [this, about] {
+        platform::guarded([&] { SystemMenuCommand(about->data().toInt()); });
     });
+    // The status bar takes no focus: from the keyboard, About is the last
+    // item of the page's context menu (the menu key, Shift+F10).
+    WebBrowserMain->setWindowCommands({about});
     StatusBarMain->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(StatusBarMain, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_systemMenu->popup(StatusBarMain->mapToGlobal(at)); });
@@ -371,28 +384,24 @@ void TMainForm::tellUser(const QString &text)
     StatusBarMain->setPanelText(0, text);
 }
 
-int TMainForm::openPopUps()
+BrowserControl *TMainForm::WebBrowserMainNewWindow2(bool askedByUser)
 {
-    m_popUps.removeAll(nullptr); // closed pop-ups are destroyed
-    return int(m_popUps.size());
-}
-
-BrowserControl *TMainForm::WebBrowserMainNewWindow2()
-{
-    // A page opening windows without end would exhaust the machine: past the
-    // bound, the engine is told no window (window.open returns null).
-    if (!engine::mayOpenAnotherWindow(openPopUps())) {
-        tellUser(engine::TooManyWindowsText);
+    // Pages open windows by themselves only up to the program's bound
+    // (engine::mayOpenWindow); one the user asked for always opens.
+    if (!engine::BrowserProfile::shared().mayOpenWindow(askedByUser))
         return nullptr;
-    }
     auto *popup = new TMainForm(MainForm);
-    m_popUps.append(popup);
     popup->winId();
     platform::setSkipTaskbar(popup->windowHandle());
     popup->showMaximized();
     popup->raise();
     popup->activateWindow();
     return popup->WebBrowserMain;
+}
+
+void TMainForm::WebBrowserMainNewWindowRefused()
+{
+    tellUser(engine::TooManyWindowsText);
 }
 
 void TMainForm::WebBrowserMainCloseQuery()
@@ -402,18 +411,36 @@ void TMainForm::WebBrowserMainCloseQuery()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    // A page dialog is holding up the page: the window goes at once, the
-    // dialog is answered, and the close goes on once the page is free.
-    if (m_pageDialogs->isShowing()) {
+    engine::DialogGate &gate = WebBrowserMain->dialogGate();
+    if (this == MainForm) {
+        // Whatever the pages have open, the program ends: every dialog of
+        // every page is answered "cancel" (the loops they run in return),
+        // none comes any more, and every window goes from the screen now.
+        event->accept();
+        gate.endAll();
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            for (QWidget *owner = window->parentWidget(); owner; owner = owner->parentWidget()) {
+                if (owner == this) {
+                    window->hide();
+                    break;
+                }
+            }
+        }
+        emit closed();
+        return;
+    }
+    // A dialog of the page is holding up its script: the window goes at
+    // once, its dialogs are answered, and the close goes on once the engine's
+    // calls that waited for them have returned.
+    if (gate.isRunning(WebBrowserMain)) {
         m_closeAfterDialogs = true;
         hide();
-        m_pageDialogs->endAll();
+        gate.endFor(*WebBrowserMain);
         event->ignore();
         return;
     }
     event->accept();
-    if (this == MainForm)
-        emit closed();
 }
 
 void TMainForm::changeEvent(QEvent *event)

@@ -44,7 +44,8 @@ public:
 
     void WebBrowserMainBeforeNavigate2(BrowserControl &browser, const NavigationRequest &request,
                                        bool &cancel) override;
-    BrowserControl *WebBrowserMainNewWindow2() override;
+    BrowserControl *WebBrowserMainNewWindow2(bool askedByUser) override;
+    void WebBrowserMainNewWindowRefused() override;
     void WebBrowserMainCloseQuery() override;
     void WebBrowserMainDownloadBegin() override;
     void WebBrowserMainDownloadComplete() override;
@@ -58,8 +59,6 @@ public:
 
     // Says `text` in the status bar's first panel (until the load state changes).
     void tellUser(const QString &text);
-    // The pop-ups this window's page opened that are still open.
-    int openPopUps();
 
     // The shell window the user had in front last.
     static TMainForm *frontMost();
@@ -90,7 +89,6 @@ private:
     void handOffLogin(QPointer<BrowserControl> browser, const QString &address, const BrowserTarget &target);
 
     QMenu *m_systemMenu = nullptr;
-    QList<QPointer<TMainForm>> m_popUps;
     PageDialogs *m_pageDialogs = nullptr;
     bool m_progressBarVisible = true;
     bool m_closeAfterDialogs = false;

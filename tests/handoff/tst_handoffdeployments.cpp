@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 // The login hand-off on the deployments real applications have: where the
 // login data goes (and where not, said in the status bar), how often in a
@@ -289,7 +290,8 @@ void TestHandOffDeployments::refusingServerGetsThreePosts()
         QWidget *target = form->WebBrowserMain->focusProxy();
         QWheelEvent wheel(QPointF(20, 20), target->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &wheel);
+        QSpontaneKeyEvent::setSpontaneous(&wheel); // as the window system delivers it
+        qApp->notify(target, &wheel); // sendEvent would make it the program's own
     } else if (input == "pop-up key") {
         form->WebBrowserMain->page()->runJavaScript("window.open('/page')");
         TMainForm *popUp = waitForPopUp(form, "/page");
@@ -467,9 +469,18 @@ void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped()
     form->raise();
     QVERIFY(QTest::qWaitForWindowActive(form));
     form->WebBrowserMain->setFocus();
-    // The user clicks into the field and types.
-    QVERIFY(clickElement(form->WebBrowserMain, "#user"));
-    QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.activeElement.id").toString() == "user"; }));
+    // The page gives its field the focus, as login pages do; the user types.
+    QVERIFY(waitUntil([&] {
+        return evaluate(form->WebBrowserMain, "document.getElementById('user').focus();"
+                                              " document.hasFocus() && document.activeElement.id === 'user'").toBool();
+    }));
+    // A new page takes keys only once the engine has shown it: a key that
+    // changes nothing (Shift) tells when it does.
+    evaluate(form->WebBrowserMain, "window.__keys = false; addEventListener('keydown', () => window.__keys = true, true); 0");
+    QVERIFY(waitUntil([&] {
+        QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Shift);
+        return evaluate(form->WebBrowserMain, "window.__keys").toBool();
+    }, 15000));
     const QString typed = QStringLiteral("wang");
     for (qsizetype i = 0; i < typed.size(); ++i) {
         QTest::keyClicks(form->WebBrowserMain->focusProxy(), typed.mid(i, 1));

@@ -141,6 +141,9 @@ void TestLegacyDialogRules::requestsAreRead_data()
     QTest::newRow("arguments") << dialogUrl("arguments", {{"id", token}}) << true
                                << int(legacy::DialogRequest::Kind::Arguments) << "" << QByteArray("[]");
     QTest::newRow("arguments without a token") << dialogUrl("arguments", {}) << false << 0 << "" << QByteArray();
+    QTest::newRow("a refused window") << dialogUrl("refused", {{"id", token}}) << true
+                                      << int(legacy::DialogRequest::Kind::Refused) << "" << QByteArray("[]");
+    QTest::newRow("a refused window without a token") << dialogUrl("refused", {}) << false << 0 << "" << QByteArray();
     QTest::newRow("unknown kind") << dialogUrl("open", modal) << false << 0 << "" << QByteArray();
     QTest::newRow("no request token") << dialogUrl("modal", modal.mid(1)) << false << 0 << "" << QByteArray();
     QTest::newRow("malformed request token") << dialogUrl("modal", QList<QPair<QString, QString>>{{"id", "0123"}} + modal.mid(1)) << false << 0 << ""

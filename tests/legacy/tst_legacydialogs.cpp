@@ -691,10 +691,10 @@ void TestLegacyDialogs::aPageCanBeStoppedOpeningDialogs_data()
     QTest::newRow("modal, a frame of another site opening one each time one closes") << "showModalDialog" << true;
 }
 
-// From the second dialog a page opens, the dialog offers to stop the page
-// opening more; ticked, every further call is answered at once as when
-// cancelled, until the page is loaded again. So a frame that opens a dialog
-// each time one closes cannot hold its window for good.
+// A dialog a page opens right after its last one closed offers to stop its
+// document's dialogs; ticked, every further call of that document is
+// answered at once as when cancelled, until it is loaded again. So a frame
+// that opens a dialog each time one closes cannot hold its window for good.
 void TestLegacyDialogs::aPageCanBeStoppedOpeningDialogs()
 {
     QFETCH(QString, call);
@@ -729,22 +729,25 @@ void TestLegacyDialogs::aPageCanBeStoppedOpeningDialogs()
     QCheckBox *stop = stopOffer(second);
     QVERIFY(stop);
     QVERIFY(stop->isVisible());
-    QCOMPARE(stop->text(), QString("禁止此页再打开对话框"));
+    QCOMPARE(stop->text(), QString("禁止此页再显示对话框"));
     stop->setChecked(true);
     second->windowHandle()->close();
     QVERIFY(waitUntil([&] { return second.isNull(); }, 15000));
     QVERIFY(waitUntil([&] { return takesInput(caller); }, 15000));
 
-    // Refused at once, as when cancelled: no window, nothing fetched.
+    // Refused at once, as when cancelled: no window, nothing fetched. (The
+    // frame's document was stopped, not the top page's.)
     const int fetched = server->requestsFor("/again").size();
-    QCOMPARE(evaluate(caller->WebBrowserMain, "typeof showModalDialog('/again')").toString(), "undefined");
-    QCOMPARE(evaluate(caller->WebBrowserMain, "showModelessDialog('/again').closed").toString(), "true");
+    if (!fromFrameOfAnotherSite) {
+        QCOMPARE(evaluate(caller->WebBrowserMain, "typeof showModalDialog('/again')").toString(), "undefined");
+        QCOMPARE(evaluate(caller->WebBrowserMain, "showModelessDialog('/again').closed").toString(), "true");
+    }
     settle(fromFrameOfAnotherSite ? 1500 : 300); // the frame goes on asking meanwhile
     QCOMPARE(shellWindows().size(), 1);
     QCOMPARE(server->requestsFor("/again").size(), fetched);
     QVERIFY(takesInput(caller));
 
-    // Loaded again: it may open dialogs again, the first without the offer.
+    // Loaded again: it may open dialogs again.
     QSignalSpy loaded(caller->WebBrowserMain, &QWebEngineView::loadFinished);
     caller->WebBrowserMain->load(QUrl(server->urlString("/start")));
     QVERIFY(loaded.wait(15000));
@@ -752,7 +755,6 @@ void TestLegacyDialogs::aPageCanBeStoppedOpeningDialogs()
     start(caller, "window.last = showModelessDialog('/again')");
     QPointer<TMainForm> again = waitForDialog(caller, "again");
     QVERIFY(again);
-    QVERIFY(!stopOffer(again));
 }
 
 void TestLegacyDialogs::aPageHasAtMostSoManyWindowsOpen_data()
@@ -762,9 +764,9 @@ void TestLegacyDialogs::aPageHasAtMostSoManyWindowsOpen_data()
     QTest::newRow("modeless dialogs") << "showModelessDialog('/again?' + i)";
 }
 
-// However many windows a page asks for at once, it has at most the bound
-// open; the rest are refused (null, or a dialog closed already) and its
-// window says so. Once one closes, another may open.
+// However many windows a page asks for at once by itself, the program has
+// at most the bound open; the rest are refused (null, or a dialog closed
+// already) and its window says so. Once one closes, another may open.
 void TestLegacyDialogs::aPageHasAtMostSoManyWindowsOpen()
 {
     QFETCH(QString, call);
@@ -776,26 +778,23 @@ void TestLegacyDialogs::aPageHasAtMostSoManyWindowsOpen()
                                               " for (let i = 0; i < %1; ++i) { const w = %2;"
                                               " if (!w || w.closed) ++refused; else opened.push(w); }"
                                               " return String(refused); })()")
-                                          .arg(engine::MaxOpenWindowsPerPage + 10)
+                                          .arg(engine::MaxWindowsOpenedByPages + 10)
                                           .arg(call),
                                       60000)
                                  .toString();
-    // window.open hands the page its window before the shell is asked: only
-    // a dialog's refusal shows in the call itself.
-    if (call.startsWith("showModelessDialog"))
-        QCOMPARE(refusals, QString::number(10));
-    QVERIFY(waitUntil([&] { return shellWindows().size() == engine::MaxOpenWindowsPerPage + 1; }, 60000));
+    QCOMPARE(refusals, QString::number(10));
+    QVERIFY(waitUntil([&] { return shellWindows().size() == engine::MaxWindowsOpenedByPages + 1; }, 60000));
     settle(1000);
-    QCOMPARE(shellWindows().size(), engine::MaxOpenWindowsPerPage + 1);
+    QCOMPARE(shellWindows().size(), engine::MaxWindowsOpenedByPages + 1);
     QCOMPARE(caller->StatusBarMain->panelText(0), engine::TooManyWindowsText);
 
     evaluate(caller->WebBrowserMain, "opened[0].close()");
-    QVERIFY(waitUntil([&] { return shellWindows().size() == engine::MaxOpenWindowsPerPage; }, 15000));
+    QVERIFY(waitUntil([&] { return shellWindows().size() == engine::MaxWindowsOpenedByPages; }, 15000));
     QCOMPARE(evaluate(caller->WebBrowserMain,
                       QString("(() => { const i = 'last'; const w = %1; return !!w && !w.closed; })()").arg(call))
                  .toBool(),
              true);
-    QVERIFY(waitUntil([&] { return shellWindows().size() == engine::MaxOpenWindowsPerPage + 1; }, 15000));
+    QVERIFY(waitUntil([&] { return shellWindows().size() == engine::MaxWindowsOpenedByPages + 1; }, 15000));
 }
 
 // A page's own requests to the dialog scheme, asynchronous or synchronous,

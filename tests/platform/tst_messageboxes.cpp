@@ -3,6 +3,8 @@
 #include "platform/MessageBoxes.h"
 #include "platform/WarningBox.h"
 #include "app/FirstCopy.h"
+#include "engine/DialogGate.h"
+#include "services/PageDialogs.h"
 
 #include <QScreen>
 
@@ -79,6 +81,63 @@ private slots:
         QCOMPARE(catcher.seen[0].text, u8"程序初始化失败，无法加载配置文件. ");
         QCOMPARE(catcher.seen[0].icon, QMessageBox::Critical);
         QCOMPARE(catcher.seen[0].buttons, QStringList{"OK"});
+    }
+
+    // A page's box with a short message and a long title (dialogBoxTitle)
+    // shows the whole title; one longer than the screen makes a wide box that
+    // stays on the screen.
+    void pageBoxesAreAsWideAsTheirTitles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("repeat");
+        for (const char *kind : {"alert", "confirm", "prompt"}) {
+            QTest::addRow("%s, a long title", kind) << kind << 1;
+            QTest::addRow("%s, a title longer than the screen", kind) << kind << 20;
+        }
+    }
+    void pageBoxesAreAsWideAsTheirTitles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, repeat);
+        const QString title = QString(u8"华东区订单管理系统 — 来自网页的消息 ").repeated(repeat).trimmed();
+        QWidget window;
+        auto *view = new QWidget(&window);
+        engine::DialogGate gate;
+        PageDialogs dialogs(*view, gate);
+        const QUrl page("http://127.0.0.1/page");
+        window.show();
+        int frameWidth = 0, titleBar = 0, titleWidth = 0;
+        QString shownTitle;
+        DialogDriver<QDialog> answer([&](QDialog *box) {
+            // Its frame as the window manager drew it around the box.
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QVERIFY(waitUntil([&] { return box->frameGeometry().height() > box->height(); }));
+            shownTitle = box->windowTitle();
+            frameWidth = box->frameGeometry().width();
+            const int border = (frameWidth - box->width()) / 2;
+            titleBar = box->frameGeometry().height() - box->height() - border;
+            titleWidth = QFontMetrics(box->font()).horizontalAdvance(shownTitle);
+            box->reject();
+        });
+        QString value;
+        if (kind == "alert")
+            dialogs.alert(page, title, "OK");
+        else if (kind == "confirm")
+            dialogs.confirm(page, title, "OK?");
+        else
+            dialogs.prompt(page, title, "Name", "", &value);
+        QVERIFY(answer.done());
+        QCOMPARE(shownTitle, title);
+        // The title bar holds the title, the window's icon and its three
+        // buttons (minimise, maximise, close), each as wide as the bar is high.
+        const int wanted = titleWidth + 4 * titleBar;
+        const int screenWidth = window.screen()->availableGeometry().width();
+        const QString sizes = QString("box %1, title %2, title bar %3, screen %4").arg(frameWidth).arg(titleWidth).arg(titleBar).arg(screenWidth);
+        if (wanted < screenWidth / 2)
+            QVERIFY2(frameWidth >= wanted, qPrintable(sizes));
+        else
+            QVERIFY2(frameWidth >= screenWidth / 2, qPrintable(sizes));
+        QVERIFY2(frameWidth <= screenWidth, qPrintable(sizes));
     }
 };
 

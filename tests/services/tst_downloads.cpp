@@ -1,8 +1,11 @@
+#include "engine/DialogRules.h"
+#include "window/StatusBar.h"
 #include "services/PageServiceRules.h"
 #include "DialogDriver.h"
 #include "ShellTestBed.h"
 #include "services/DownloadManager.h"
 
+#include <QSignalSpy>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -590,9 +593,10 @@ void TestDownloads::quittingWhileOneRunsLeavesNothing()
     QVERIFY(DownloadManager::current()); // the program's own stays the one in charge
 }
 
-// From the second download a page asks for, the dialog offers to stop the
-// page starting more; once the user does, the page's downloads are refused
-// without asking until it is loaded again.
+// A page that asks for downloads one right after another is offered to stop
+// its dialogs in the save dialog; once the user does, its further downloads
+// are not asked of the server at all, its window says so, and its next
+// document may download again.
 void TestDownloads::aPageCanBeStoppedStartingDownloads()
 {
     serveFile("/file", "x", "attachment; filename=a.txt");
@@ -609,20 +613,22 @@ void TestDownloads::aPageCanBeStoppedStartingDownloads()
     download();
     QVERIFY(waitUntil([&] { return offered.size() == 2; }, 15000));
     QCOMPARE(offeredStop, (QList<bool>{false, true}));
+    main->StatusBarMain->setPanelText(0, QString());
     for (int i = 0; i < 5; ++i)
         download();
-    QVERIFY(waitUntil([&] { return server->requestsFor("/file").size() >= 7; }, 15000));
+    QVERIFY(waitUntil([&] { return main->StatusBarMain->panelText(0) == engine::DialogsStoppedText; }, 15000));
     settle(1000);
     QCOMPARE(offered.size(), 2);
+    QCOMPARE(server->requestsFor("/file").size(), 2);
     QVERIFY(DownloadManager::current()->rows().isEmpty());
 
-    // Loaded again (the page before it was complete too: its new load is waited for).
+    // A new document (the page before it was complete too: its new load is waited for).
     QSignalSpy loaded(main->WebBrowserMain, &QWebEngineView::loadFinished);
     main->WebBrowserMain->load(QUrl(server->urlString("/start")));
     QVERIFY(waitUntil([&] { return !loaded.isEmpty() && loaded.last().first().toBool(); }, 15000));
     download();
     QVERIFY(waitUntil([&] { return offered.size() == 3; }, 15000));
-    QCOMPARE(offeredStop.last(), false);
+    QCOMPARE(server->requestsFor("/file").size(), 3);
 }
 
 APPSHELL_GUI_TEST_MAIN(TestDownloads)

@@ -5,6 +5,7 @@
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace services;
@@ -85,6 +86,61 @@ private slots:
         QFETCH(bool, executable);
         QFETCH(bool, refused);
         QCOMPARE(desktopWouldRun(name, mimeType, executable), refused);
+    }
+
+    // Files as a download leaves them, typed by the desktop's own type
+    // database from their names and contents.
+    void openingFilesAsTheDesktopTypesThem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<bool>("refused");
+        const QByteArray deb("!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n2.0\n");
+        const QByteArray rpm = QByteArray::fromHex("edabeedb0300000000014e6f6f70") + QByteArray(96, '\0');
+        const QByteArray elf = QByteArray::fromHex("7f454c4602010100000000000000000002003e00") + QByteArray(44, '\0');
+        const QByteArray appImage = QByteArray::fromHex("7f454c4602010100414902000000000002003e00") + QByteArray(44, '\0');
+        const QByteArray squashfs = QByteArray("hsqs") + QByteArray(92, '\0');
+        const QByteArray zip = QByteArray::fromHex("504b0304140000000000") + QByteArray(20, '\0');
+        const QByteArray flatpakRef("[Flatpak Ref]\nName=org.example.App\nUrl=https://dl.example/repo/\n");
+        const QByteArray script("#!/bin/sh\necho installing\n");
+        QTest::newRow("a Debian package") << "tool_1.0_amd64.deb" << deb << false << true;
+        QTest::newRow("a Debian package under no name") << "tool" << deb << false << true;
+        QTest::newRow("an RPM package") << "tool-1.0.x86_64.rpm" << rpm << false << true;
+        QTest::newRow("an RPM package under no name") << "tool" << rpm << false << true;
+        QTest::newRow("a Flatpak bundle") << "App.flatpak" << QByteArray("flatpak") << false << true;
+        QTest::newRow("a Flatpak reference") << "App.flatpakref" << flatpakRef << false << true;
+        QTest::newRow("a Flatpak repository") << "example.flatpakrepo" << QByteArray("[Flatpak Repo]\n") << false << true;
+        QTest::newRow("a Snap") << "tool_1.0_amd64.snap" << squashfs << false << true;
+        QTest::newRow("an AppImage") << "Tool-x86_64.AppImage" << appImage << false << true;
+        QTest::newRow("an AppImage under no name") << "tool" << appImage << false << true;
+        QTest::newRow("a self-extracting installer") << "setup.run" << script << false << true;
+        QTest::newRow("a shell script under no name") << "setup" << script << false << true;
+        QTest::newRow("a program under no name") << "tool" << elf << false << true;
+        QTest::newRow("a Python script") << "install.py" << QByteArray("import os\n") << false << true;
+        QTest::newRow("an Android package") << "app.apk" << zip << false << true;
+        QTest::newRow("a browser add-on") << "addon.xpi" << zip << false << true;
+        QTest::newRow("a Windows installer") << "setup.msi" << QByteArray::fromHex("d0cf11e0a1b11ae1") << false << true;
+        QTest::newRow("a document with an execute bit") << "report.pdf" << QByteArray("%PDF-1.4\n") << true << true;
+        QTest::newRow("a document") << "report.pdf" << QByteArray("%PDF-1.4\n") << false << false;
+        QTest::newRow("a spreadsheet") << "发票.xlsx" << zip << false << false;
+        QTest::newRow("an archive") << "orders.zip" << zip << false << false;
+        QTest::newRow("a table") << "orders.csv" << QByteArray("no,amount\n1,20\n") << false << false;
+        QTest::newRow("plain text under no name") << "readme" << QByteArray("Hello\n") << false << false;
+    }
+    void openingFilesAsTheDesktopTypesThem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, executable);
+        QFETCH(bool, refused);
+        QTemporaryDir folder;
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | (executable ? QFile::ExeOwner : QFile::Permissions()));
+        QCOMPARE(desktopWouldRunFile(file.fileName()), refused);
     }
 
     void downloadStatus_data()

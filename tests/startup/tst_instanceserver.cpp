@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <QScopeGuard>
 #include <QtTest>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -70,6 +71,10 @@ private slots:
     void cleanup();
 
     void handOverReachesTheHandler();
+    void foregroundCarriesTheStartsToken_data();
+    void foregroundCarriesTheStartsToken();
+    void requestLines_data();
+    void requestLines();
     void badClientsAreDroppedWithoutBlockingOthers_data();
     void badClientsAreDroppedWithoutBlockingOthers();
     void onlyTheSameUserGetsThrough();
@@ -100,6 +105,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_runtime;
     std::unique_ptr<startup::InstanceServer> m_server;
     QList<Request> m_handled;
+    QList<QByteArray> m_tokens;
 };
 
 void TestInstanceServer::init()
@@ -108,7 +114,11 @@ void TestInstanceServer::init()
     QFile::setPermissions(m_runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
     m_handled.clear();
-    m_server = std::make_unique<startup::InstanceServer>([this](Request request) { m_handled.append(request); });
+    m_tokens.clear();
+    m_server = std::make_unique<startup::InstanceServer>([this](Request request, const QByteArray &token) {
+        m_handled.append(request);
+        m_tokens.append(token);
+    });
     QVERIFY(m_server->listen());
     QCOMPARE(m_server->socketPath(), m_runtime->filePath("{CAF49BBB-AF40-4FDE-8757-51D5AEB5BBBF}"));
 }
@@ -126,6 +136,70 @@ void TestInstanceServer::handOverReachesTheHandler()
 
     m_server.reset(); // no running copy: nobody to hand over to
     QVERIFY(!startup::handOverToRunningCopy());
+}
+
+void TestInstanceServer::foregroundCarriesTheStartsToken_data()
+{
+    QTest::addColumn<QByteArray>("waylandToken");
+    QTest::addColumn<QByteArray>("startupId");
+    QTest::addColumn<QByteArray>("carried");
+    QTest::newRow("none") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("Wayland") << QByteArray("gnome-shell/appshell/1234-1-host_TIME0") << QByteArray()
+                             << QByteArray("gnome-shell/appshell/1234-1-host_TIME0");
+    QTest::newRow("X11") << QByteArray() << QByteArray("openbox-4242-host-appshell-0_TIME81234")
+                         << QByteArray("openbox-4242-host-appshell-0_TIME81234");
+    QTest::newRow("both: Wayland's") << QByteArray("abc") << QByteArray("def") << QByteArray("abc");
+    QTest::newRow("not a token: none") << QByteArray("with a blank") << QByteArray() << QByteArray();
+    QTest::newRow("too long: none") << QByteArray(startup::MaxActivationTokenLength + 1, 'a') << QByteArray()
+                                    << QByteArray();
+    QTest::newRow("the longest") << QByteArray(startup::MaxActivationTokenLength, 'a') << QByteArray()
+                                 << QByteArray(startup::MaxActivationTokenLength, 'a');
+}
+
+// What the desktop gave the second start to come forward with reaches the
+// running copy with the foreground request; the restore request carries none.
+void TestInstanceServer::foregroundCarriesTheStartsToken()
+{
+    QFETCH(QByteArray, waylandToken);
+    QFETCH(QByteArray, startupId);
+    QFETCH(QByteArray, carried);
+    const auto restore = qScopeGuard([] {
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        qunsetenv("DESKTOP_STARTUP_ID");
+    });
+    qputenv("XDG_ACTIVATION_TOKEN", waylandToken);
+    qputenv("DESKTOP_STARTUP_ID", startupId);
+    QVERIFY(handOverFromAnotherThread());
+    QCOMPARE(m_handled, (QList<Request>{Request::Restore, Request::Foreground}));
+    QCOMPARE(m_tokens, (QList<QByteArray>{QByteArray(), carried}));
+}
+
+void TestInstanceServer::requestLines_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QByteArray>("token");
+    QTest::newRow("restore") << QByteArray("RESTORE 5120 0 0\n") << true << QByteArray();
+    QTest::newRow("foreground") << QByteArray("FOREGROUND\n") << true << QByteArray();
+    QTest::newRow("foreground with a token") << QByteArray("FOREGROUND x_TIME1\n") << true << QByteArray("x_TIME1");
+    QTest::newRow("restore with a token") << QByteArray("RESTORE 5120 0 0 x\n") << false << QByteArray();
+    QTest::newRow("an empty token") << QByteArray("FOREGROUND \n") << false << QByteArray();
+    QTest::newRow("two words") << QByteArray("FOREGROUND a b\n") << false << QByteArray();
+    QTest::newRow("a control character") << QByteArray("FOREGROUND a\tb\n") << false << QByteArray();
+    QTest::newRow("beyond ASCII") << QByteArray("FOREGROUND a\xc3\xa9\n") << false << QByteArray();
+    QTest::newRow("too long") << "FOREGROUND " + QByteArray(startup::MaxActivationTokenLength + 1, 'a') + '\n' << false
+                              << QByteArray();
+    QTest::newRow("unfinished") << QByteArray("FOREGROUND x") << false << QByteArray();
+}
+
+void TestInstanceServer::requestLines()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, accepted);
+    QFETCH(QByteArray, token);
+    QByteArray parsed = "left over";
+    QCOMPARE(startup::parseRequest(line, &parsed).has_value(), accepted);
+    QCOMPARE(parsed, token);
 }
 
 void TestInstanceServer::badClientsAreDroppedWithoutBlockingOthers_data()

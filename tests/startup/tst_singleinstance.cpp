@@ -1,6 +1,7 @@
 // Runs the real program, copied with an app.config into a folder of its own,
 // on the test display; watches its windows with the X tools.
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -59,6 +62,73 @@ QStringList allVisibleShellWindows()
     return managedOnly(run("xdotool", {"search", "--onlyvisible", "--class", ClassPattern}).split('\n', Qt::SkipEmptyParts));
 }
 
+// What the test's own connection to the X server sees: the server time of
+// the latest change of a property, and the startup notification messages
+// sent to every client (to the root window).
+class XEvents : public QAbstractNativeEventFilter
+{
+public:
+    XEvents()
+    {
+        m_connection = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        xcb_get_window_attributes_reply_t *attributes =
+            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, root), nullptr);
+        const quint32 mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        std::free(attributes);
+        xcb_change_window_attributes(m_connection, root, XCB_CW_EVENT_MASK, &mask);
+        m_begin = atom("_NET_STARTUP_INFO_BEGIN");
+        m_more = atom("_NET_STARTUP_INFO");
+        xcb_flush(m_connection);
+        qApp->installNativeEventFilter(this);
+    }
+    ~XEvents() override { qApp->removeNativeEventFilter(this); }
+
+    quint32 lastPropertyTime = 0;
+    QByteArray startupMessage; // the latest, up to its terminating zero
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        auto *event = static_cast<xcb_generic_event_t *>(message);
+        switch (event->response_type & 0x7F) {
+        case XCB_PROPERTY_NOTIFY:
+            lastPropertyTime = reinterpret_cast<xcb_property_notify_event_t *>(event)->time;
+            break;
+        case XCB_CLIENT_MESSAGE: {
+            auto *client = reinterpret_cast<xcb_client_message_event_t *>(event);
+            if (client->type == m_begin)
+                m_pieces.clear();
+            if (client->type == m_begin || client->type == m_more) {
+                m_pieces.append(reinterpret_cast<const char *>(client->data.data8), 20);
+                if (m_pieces.contains('\0'))
+                    startupMessage = m_pieces.left(m_pieces.indexOf('\0'));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return result;
+    }
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_atom_t m_begin = XCB_ATOM_NONE;
+    xcb_atom_t m_more = XCB_ATOM_NONE;
+    QByteArray m_pieces;
+};
+
 const QString ElectionLockName = QStringLiteral("{CAF49BBB-AF40-4FDE-8757-51D5AEB5BBBF}.lock");
 
 } // namespace
@@ -73,6 +143,8 @@ private slots:
 
     void restoresAMinimisedCopy();
     void flashesAVisibleCopyAndBringsItForward();
+    void startFromALauncherComesForwardAndEndsItsFeedback();
+    void handsOverUnderWayland();
     void refusesWithoutConfiguration();
     void handsOverEvenWithoutConfiguration();
     void killedCopyLeavesNothingInTheWay();
@@ -80,6 +152,7 @@ private slots:
     void anotherUserCannotTakeTheChannelFirst_data();
     void anotherUserCannotTakeTheChannelFirst();
     void startsWaitWhileTheElectedStartIsStopped();
+    void saysSoWhenTheRunningCopyDoesNotAnswer();
     void configurationThatIsAFifoWarnsInsteadOfBlocking();
     void refusesALockThatIsNoLockFile_data();
     void refusesALockThatIsNoLockFile();
@@ -88,7 +161,8 @@ private slots:
     void commandLineIsNotRead();
 
 private:
-    QProcess *start(const QProcessEnvironment &environment = {}, const QStringList &arguments = {});
+    QProcess *start(const QProcessEnvironment &environment = {}, const QStringList &arguments = {},
+                    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel);
     QString waitForMainWindow(QProcess *process);
     void writeConfig();
 
@@ -156,7 +230,8 @@ void TestSingleInstance::writeConfig()
 
 // Started with the test's runtime directory and home unless `environment`
 // says otherwise.
-QProcess *TestSingleInstance::start(const QProcessEnvironment &environment, const QStringList &arguments)
+QProcess *TestSingleInstance::start(const QProcessEnvironment &environment, const QStringList &arguments,
+                                    QProcess::ProcessChannelMode channels)
 {
     auto *process = new QProcess;
     QProcessEnvironment merged = QProcessEnvironment::systemEnvironment();
@@ -171,7 +246,7 @@ QProcess *TestSingleInstance::start(const QProcessEnvironment &environment, cons
     process->setProcessEnvironment(merged);
     process->setProgram(m_programDir->filePath("appshell"));
     process->setArguments(arguments);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProcessChannelMode(channels);
     m_processes.append(process);
     process->start();
     return process;
@@ -257,6 +332,98 @@ void TestSingleInstance::flashesAVisibleCopyAndBringsItForward()
     // on it, taking every later test's windows along: the copy lives on until
     // the beat after the last flash has passed.
     QTest::qWait(1500);
+}
+
+// A launcher gives the start it makes an identifier with the time the user
+// asked, and shows a busy pointer until the program says it is up. The second
+// start has no window to say it with: the running copy comes forward with
+// that time and says it.
+void TestSingleInstance::startFromALauncherComesForwardAndEndsItsFeedback()
+{
+    QProcess *running = start();
+    const QString window = waitForMainWindow(running);
+    QVERIFY(!window.isEmpty());
+    XEvents events;
+    QWidget other;
+    other.setWindowTitle("other");
+    other.resize(300, 200);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(QTest::qWaitFor([&] { return run("xdotool", {"getactivewindow"}) != window; }, 5000));
+    // The user asks for the program now: the server's time of a change made now.
+    events.lastPropertyTime = 0;
+    other.setWindowTitle("asked now");
+    QVERIFY(QTest::qWaitFor([&] { return events.lastPropertyTime != 0; }, 5000));
+    const QByteArray startupId = "launcher-" + QByteArray::number(::getpid()) + "-test-appshell-0_TIME"
+        + QByteArray::number(events.lastPropertyTime);
+
+    QProcessEnvironment launched;
+    launched.insert("DESKTOP_STARTUP_ID", QString::fromLatin1(startupId));
+    QProcess *second = start(launched);
+    QVERIFY(second->waitForFinished(15000));
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return run("xdotool", {"getactivewindow"}) == window; }, 5000));
+    QVERIFY2(QTest::qWaitFor([&] { return events.startupMessage == "remove: ID=" + startupId; }, 5000),
+             events.startupMessage.constData());
+    QVERIFY(QTest::qWaitFor([&] { return !windowState(window).contains("DEMANDS_ATTENTION"); }, 5000));
+    QCOMPARE(running->state(), QProcess::Running);
+    QTest::qWait(1500); // openbox's flashing beat, as above
+}
+
+// On a Wayland desktop (weston, drawn in a window of the test display, with
+// the seat that display gives it) the program runs on Wayland itself, and a
+// second start given an activation token hands over and ends. Debian 12's
+// weston has no activation protocol, so the window cannot be seen coming
+// forward here.
+void TestSingleInstance::handsOverUnderWayland()
+{
+    QProcess weston;
+    QProcessEnvironment westonEnvironment = QProcessEnvironment::systemEnvironment();
+    westonEnvironment.insert("XDG_RUNTIME_DIR", m_runtimeDir->path());
+    weston.setProcessEnvironment(westonEnvironment);
+    weston.setProcessChannelMode(QProcess::MergedChannels);
+    weston.start("weston", {"--backend=x11-backend.so", "--socket=appshell-test", "--width=1000",
+                            "--height=700", "--idle-time=0"});
+    QVERIFY(weston.waitForStarted(10000));
+    const auto stopWeston = qScopeGuard([&] {
+        weston.terminate();
+        if (!weston.waitForFinished(5000))
+            weston.kill();
+        weston.waitForFinished(5000);
+    });
+    QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(m_runtimeDir->filePath("appshell-test")); }, 20000),
+             weston.readAll().constData());
+
+    // The page asked for tells that the window is up and loading.
+    QTcpServer site;
+    QVERIFY(site.listen(QHostAddress::LocalHost));
+    QByteArray asked;
+    connect(&site, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *client = site.nextPendingConnection()) {
+            connect(client, &QTcpSocket::readyRead, client, [&asked, client] { asked += client->readAll(); });
+        }
+    });
+    QFile config(m_programDir->filePath("app.config"));
+    QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write("<configuration><appSettings><url>http://127.0.0.1:" + QByteArray::number(site.serverPort())
+                 + "/on-wayland</url><appName>Single</appName></appSettings></configuration>");
+    config.close();
+
+    QProcessEnvironment wayland;
+    wayland.insert("WAYLAND_DISPLAY", "appshell-test");
+    wayland.insert("QT_QPA_PLATFORM", "wayland"); // no falling back to X11
+    wayland.insert("DISPLAY", QString()); // removed
+    QProcess *running = start(wayland);
+    QVERIFY(QTest::qWaitFor([&] { return asked.contains("GET /on-wayland"); }, 30000));
+    QCOMPARE(running->state(), QProcess::Running);
+
+    wayland.insert("XDG_ACTIVATION_TOKEN", "appshell-test-token");
+    QProcess *second = start(wayland);
+    QVERIFY(second->waitForFinished(15000)); // a copy that did not answer would hold it in a box
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(running->state(), QProcess::Running);
 }
 
 void TestSingleInstance::refusesWithoutConfiguration()
@@ -453,6 +620,46 @@ void TestSingleInstance::startsWaitWhileTheElectedStartIsStopped()
         if (process->state() == QProcess::NotRunning)
             QCOMPARE(process->exitCode(), 0);
     }
+}
+
+// A running copy that is stopped (or hung) takes the second start's
+// requests but answers none: the second start says so in a box, in the
+// user's words, instead of ending as if it had done something. Once the copy
+// runs again, a start hands over to it without a word.
+void TestSingleInstance::saysSoWhenTheRunningCopyDoesNotAnswer()
+{
+    QProcess *running = start();
+    QVERIFY(!waitForMainWindow(running).isEmpty());
+    const pid_t runningId = pid_t(running->processId());
+    ::kill(runningId, SIGSTOP);
+    const auto goOn = qScopeGuard([&] { ::kill(runningId, SIGCONT); });
+
+    QProcess *second = start({}, {}, QProcess::SeparateChannels);
+    QString box;
+    QVERIFY2(QTest::qWaitFor([&] {
+        box = run("xdotool", {"search", "--onlyvisible", "--all", "--pid", QString::number(second->processId()),
+                              "--name", u8"错误提示"});
+        return !box.isEmpty() || second->state() == QProcess::NotRunning;
+    }, 30000), "the second start neither spoke nor ended");
+    QVERIFY2(!box.isEmpty(), "the second start ended without a word");
+    // The running copy's window and the box: no copy came up beside it.
+    QCOMPARE(allVisibleShellWindows().size(), 2);
+    QCOMPARE(run("xprop", {"-id", box, "_NET_WM_NAME"}), QString(u8"_NET_WM_NAME(UTF8_STRING) = \"错误提示\""));
+    // What the box says, as the start says it on its error output too: the
+    // sentence a user understands, with what to do next.
+    const QString said = QString::fromUtf8(second->readAllStandardError());
+    QVERIFY2(said.contains(u8"程序已在运行，但没有响应") && said.contains(u8"结束正在运行的程序"), qPrintable(said));
+    run("xdotool", {"keydown", "--window", box, "Return"});
+    QVERIFY(second->waitForFinished(10000));
+    run("xdotool", {"keyup", "Return"});
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(running->state(), QProcess::Running); // nobody ran beside it, nobody ended it
+
+    ::kill(runningId, SIGCONT);
+    QProcess *third = start();
+    QVERIFY(third->waitForFinished(15000));
+    QCOMPARE(third->exitCode(), 0);
+    QCOMPARE(run("xdotool", {"search", "--onlyvisible", "--name", u8"错误提示"}), QString());
 }
 
 // app.config as a FIFO: the first copy comes up with the warning instead of

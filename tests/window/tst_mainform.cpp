@@ -1,5 +1,7 @@
 #include "services/PageServiceRules.h"
 #include "engine/EngineRules.h"
+#include "engine/BrowserProfile.h"
+#include "engine/DialogGate.h"
 #include "DialogDriver.h"
 #include "ShellTestBed.h"
 #include "services/PageDialogs.h"
@@ -363,7 +365,7 @@ void TestMainForm::pageDialogsCanBeStopped()
             if (!box || !box->isVisible())
                 continue;
             ++shown;
-            offered.append(box->checkBox() && box->checkBox()->text() == services::StopDialogsText);
+            offered.append(box->checkBox() && box->checkBox()->text() == engine::StopDialogsText);
             if (box->checkBox())
                 box->checkBox()->setChecked(true);
             box->button(QMessageBox::Ok)->click();
@@ -481,7 +483,7 @@ void TestMainForm::pageDialogsGiveTheViewBackAsItWas()
     QWidget window;
     auto *surrounding = new QWidget(&window);
     auto *view = new QWidget(surrounding);
-    PageDialogs dialogs(*view);
+    PageDialogs dialogs(*view, engine::BrowserProfile::shared().dialogGate());
     window.show();
     view->setEnabled(!viewDisabled);
     surrounding->setEnabled(!surroundingDisabled);
@@ -490,7 +492,7 @@ void TestMainForm::pageDialogsGiveTheViewBackAsItWas()
         viewTookInputMeanwhile = view->isEnabled();
         box->button(QMessageBox::Ok)->click();
     });
-    dialogs.alert("caption", "message");
+    dialogs.alert(QUrl("http://127.0.0.1"), "caption", "message");
     QVERIFY(answer.done());
     QVERIFY(!viewTookInputMeanwhile);
     surrounding->setEnabled(true);
@@ -534,7 +536,7 @@ void TestMainForm::editsCountFromEachSettingsNextUse()
     QCOMPARE(catcher.opened, (QList<QUrl>{QUrl("https://example.invalid/new")}));
     QDesktopServices::unsetUrlHandler("https");
     // A window made now reads them anew, and retitles the main window.
-    BrowserControl *browser = form->WebBrowserMainNewWindow2();
+    BrowserControl *browser = form->WebBrowserMainNewWindow2(false);
     QVERIFY(waitForTitle(browser, "/second"));
     auto *popup = qobject_cast<TMainForm *>(browser->window());
     QVERIFY(popup);

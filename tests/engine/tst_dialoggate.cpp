@@ -1,0 +1,240 @@
+// The one rule for page dialogs, as a page meets it, for every kind of
+// dialog a page can cause: the stop is offered only to a page that asks
+// again at once, it stops that document's dialogs with a word in its window,
+// and a new document has its dialogs again. The rule's clock is the test's.
+
+#include "DialogDriver.h"
+#include "ShellTestBed.h"
+#include "engine/BrowserProfile.h"
+#include "engine/DialogGate.h"
+#include "services/DownloadManager.h"
+#include "services/PagePrinter.h"
+#include "window/StatusBar.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <optional>
+
+class TestDialogGate : public QObject, public ShellTestBed
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void everyKindFollowsTheOneRule_data();
+    void everyKindFollowsTheOneRule();
+    void aStopEndsWithItsDocument();
+
+private:
+    // The dialog the page caused, once up: a dialog box, or the shell window
+    // of a page's modal or modeless dialog.
+    QWidget *waitForPageDialog(int timeoutMs = 15000)
+    {
+        QWidget *found = nullptr;
+        waitUntil([&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (!widget->isVisible() || widget == main.get() || widget->objectName() == "downloads")
+                    continue;
+                if (qobject_cast<QDialog *>(widget) || widget->property("appshellDialogId").isValid())
+                    found = widget;
+            }
+            return found != nullptr;
+        }, timeoutMs);
+        return found;
+    }
+
+    static QCheckBox *stopOffer(QWidget *dialog)
+    {
+        QCheckBox *box = dialog->findChild<QCheckBox *>("stopDialogs");
+        return box && !box->isHidden() ? box : nullptr;
+    }
+
+    // Closes the dialog as the user does who cancels it; ticks the stop first.
+    static void cancel(QWidget *dialog, bool stop)
+    {
+        if (stop)
+            stopOffer(dialog)->setChecked(true);
+        if (auto *box = qobject_cast<QDialog *>(dialog))
+            box->reject();
+        else
+            dialog->windowHandle()->close();
+    }
+
+    // Answers every page dialog that comes up, from a timer (a dialog the
+    // engine waits for runs its own loop, inside the engine's call, where
+    // the test's own waits do not return): cancels it, ticking the stop when
+    // offered and `m_tickStop` says so, and notes whether it was offered.
+    void answerDialogs()
+    {
+        QWidget *dialog = waitForPageDialog(0);
+        if (!dialog || m_answered.contains(dialog))
+            return;
+        m_answered.append(dialog);
+        const bool offered = stopOffer(dialog) != nullptr;
+        m_offered.append(offered);
+        cancel(dialog, offered && m_tickStop);
+    }
+
+    // Asks for one dialog of the kind and waits for it to be answered:
+    // whether it offered the stop; nothing when none came and the page's
+    // window said its dialogs are stopped.
+    std::optional<bool> ask(const QString &script, bool tickStop = false)
+    {
+        m_tickStop = tickStop;
+        main->StatusBarMain->setPanelText(0, QString());
+        const qsizetype before = m_offered.size();
+        main->WebBrowserMain->page()->runJavaScript(script);
+        waitUntil([&] {
+            return m_offered.size() > before || main->StatusBarMain->panelText(0) == engine::DialogsStoppedText;
+        }, 15000);
+        if (m_offered.size() == before)
+            return std::nullopt;
+        waitUntil([&] { return !waitForPageDialog(0); }, 10000); // gone
+        return m_offered.last();
+    }
+
+    QTimer m_answerer;
+    QList<QPointer<QWidget>> m_answered;
+    QList<bool> m_offered;
+    bool m_tickStop = false;
+    qint64 now = 100000;
+};
+
+void TestDialogGate::init()
+{
+    setUpShell();
+    engine::BrowserProfile::shared().dialogGate().setClock([this] { return now; });
+    PagePrinter::setPrinterChooser({}); // Qt's own print dialog
+    HttpCaptureServer::Response secret;
+    secret.body = "<html><body>secret</body></html>";
+    secret.basicAuthRealm = "orders";
+    server->setPage("/secret", secret);
+    HttpCaptureServer::Response file;
+    file.contentType = "application/octet-stream";
+    file.body = "x";
+    file.headers.append({QByteArray("Content-Disposition"), QByteArray("attachment; filename=a.txt")});
+    server->setPage("/file", file);
+    server->setPage("/dialog", "<html><head><title>dialog</title></head><body>dialog</body></html>");
+    m_answered.clear();
+    m_offered.clear();
+    m_answerer.setInterval(20);
+    connect(&m_answerer, &QTimer::timeout, this, &TestDialogGate::answerDialogs, Qt::UniqueConnection);
+    m_answerer.start();
+}
+
+void TestDialogGate::cleanup()
+{
+    m_answerer.stop();
+    engine::BrowserProfile::shared().dialogGate().setClock({});
+    tearDownShell();
+    if (DownloadManager *downloads = DownloadManager::current())
+        delete downloads->downloadWindow();
+}
+
+void TestDialogGate::everyKindFollowsTheOneRule_data()
+{
+    QTest::addColumn<QString>("script");  // asks for one dialog
+    QTest::addColumn<QString>("stopped"); // what a stopped document's call then gets, read in the page
+    QTest::addColumn<QByteArray>("fetched"); // what the server is asked for by each
+    QTest::newRow("alert") << "alert('a')" << "(alert('a'), 'returned')" << QByteArray();
+    QTest::newRow("confirm") << "window.answer = confirm('c')" << "confirm('c')" << QByteArray();
+    QTest::newRow("prompt") << "window.answer = prompt('p', 'x')" << "prompt('p', 'x')" << QByteArray();
+    QTest::newRow("modal dialog") << "window.answer = showModalDialog('/dialog')"
+                                  << "typeof showModalDialog('/dialog')" << QByteArray("/dialog");
+    QTest::newRow("modeless dialog") << "showModelessDialog('/dialog')" << "showModelessDialog('/dialog').closed"
+                                     << QByteArray("/dialog");
+    QTest::newRow("print") << "print()" << "" << QByteArray();
+    QTest::newRow("sign-in") << "document.body.appendChild(Object.assign(document.createElement('iframe'),"
+                                " {src: '/secret?' + Math.random()}))"
+                             << "" << QByteArray("/secret");
+    QTest::newRow("download") << "document.body.appendChild(Object.assign(document.createElement('iframe'),"
+                                 " {src: '/file?' + Math.random()}))"
+                              << "" << QByteArray("/file");
+}
+
+// The first dialog, and one 5 s after the last, come plain; one at once
+// offers the stop; once ticked, the document's next request of any kind is
+// answered as cancelled at once (nothing fetched, nothing shown) and its
+// window says so; the next document asks again.
+void TestDialogGate::everyKindFollowsTheOneRule()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, stopped);
+    QFETCH(QByteArray, fetched);
+    openMain();
+    QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
+
+    QList<std::optional<bool>> offered;
+    for (qint64 after : {0, 5000, 0}) {
+        now += after;
+        offered.append(ask(script, true));
+    }
+    QCOMPARE(offered, (QList<std::optional<bool>>{false, false, true}));
+
+    // Stopped: this kind and every other.
+    const qsizetype asked = fetched.isEmpty() ? 0 : server->requestsFor(fetched).size();
+    const std::optional<bool> refused = ask(script);
+    QVERIFY2(!refused.has_value(), "shown once stopped");
+    QCOMPARE(main->StatusBarMain->panelText(0), engine::DialogsStoppedText);
+    QCOMPARE(ask("alert('another kind')"), std::nullopt);
+    if (!stopped.isEmpty()) {
+        const QVariant answer = evaluate(main->WebBrowserMain, stopped);
+        const QString expected = script.startsWith("alert") ? "returned"
+            : script.contains("confirm") ? "false"
+            : script.contains("prompt") ? ""
+            : script.contains("Modal") ? "undefined"
+                                       : "true";
+        QCOMPARE(answer.toString(), expected);
+        if (script.contains("prompt"))
+            QVERIFY(answer.isNull());
+    }
+    if (fetched == "/file") // the same place is not asked of the server again
+        QCOMPARE(server->requestsFor(fetched).size(), asked);
+
+    // A new document may ask again; 5 s on, without the offer.
+    now += 5000;
+    QSignalSpy loaded(main->WebBrowserMain, &QWebEngineView::loadFinished);
+    main->WebBrowserMain->load(QUrl(server->urlString("/start")));
+    QVERIFY(loaded.wait(15000));
+    const std::optional<bool> again = ask(script);
+    QVERIFY2(again.has_value(), "refused in the next document");
+    QVERIFY2(!*again, "offered the stop 5 s after the last dialog");
+}
+
+// Stopped in a frame of another site, the frame's document shows no more
+// boxes; the top page's own still come, and so do those of the frame's next
+// document.
+void TestDialogGate::aStopEndsWithItsDocument()
+{
+    // The frame asks when told to, and tells the top page each time it has
+    // a new document.
+    server->setPage("/framed", "<html><head><title>framed</title></head><body>"
+                               "<script>let loads = 0; addEventListener('message', () => { document.title = 'loaded ' + (++loads); });"
+                               "</script><iframe id='f' src='" + server->urlAt("localhost", "/inner") + "'></iframe></body></html>");
+    server->setPage("/inner", "<html><body><script>addEventListener('message', () => confirm('inner'));"
+                              "parent.postMessage('loaded', '*');</script></body></html>");
+    openMain();
+    main->WebBrowserMain->load(QUrl(server->urlString("/framed")));
+    QVERIFY(waitForTitle(main->WebBrowserMain, "loaded 1"));
+    const QString inFrame = "frames[0].postMessage('ask', '*')";
+
+    QCOMPARE(ask(inFrame), std::optional<bool>(false));
+    QCOMPARE(ask(inFrame, true), std::optional<bool>(true)); // stopped
+    QCOMPARE(ask(inFrame), std::nullopt);                     // the frame's document: stopped
+
+    now += 5000;
+    QCOMPARE(ask("alert('top')"), std::optional<bool>(false)); // the top page's document: not
+
+    // The frame's next document has its dialogs again.
+    now += 5000;
+    main->WebBrowserMain->page()->runJavaScript("document.getElementById('f').src += '?next'");
+    QVERIFY(waitForTitle(main->WebBrowserMain, "loaded 2"));
+    QCOMPARE(ask(inFrame), std::optional<bool>(false));
+}
+
+APPSHELL_GUI_TEST_MAIN(TestDialogGate)
+#include "tst_dialoggate.moc"
