@@ -156,14 +156,16 @@ void HandOffLoop::handedOff(qint64 nowMs)
     m_times.append(nowMs);
 }
 
+// The address comes last: a long one is cut where the status bar ends, the
+// reason never is.
 QString NotSentText(const QString &address)
 {
-    return QStringLiteral("登录信息未发送：%1 不是本应用程序的地址").arg(address);
+    return QStringLiteral("登录信息未发送，此地址不是本应用程序的地址：%1").arg(address);
 }
 
 QString RedirectStoppedText(const QString &address)
 {
-    return QStringLiteral("登录信息未发送：服务器要把登录请求转到 %1，它不是本应用程序的地址，已阻止").arg(address);
+    return QStringLiteral("登录信息未发送：服务器要把登录请求转到不是本应用程序的地址，已阻止：%1").arg(address);
 }
 
 QString LoopBoundText()

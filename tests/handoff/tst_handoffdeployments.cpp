@@ -422,6 +422,15 @@ void TestHandOffDeployments::loginElsewhereIsSaid()
     // What the user sees: the note in the status bar, in full.
     QVERIFY(form->grab().save(QDir::current().filePath("login-note.png"))); // beside the test, for an eye
     QVERIFY(form->StatusBarMain->fontMetrics().horizontalAdvance(said) < form->StatusBarMain->panelWidths().state);
+    // On a screen 1024 wide, with a sign-in address as long as real ones
+    // are, the reason is still seen: only the address's end is cut.
+    const QString longAddress = QString::fromLatin1(address) + "&ReturnUrl=%2fapp%2forders%2fedit.aspx%3fid%3d1024%26mode%3dfull";
+    const int narrowState = window::resizedPanelWidths(form->StatusBarMain->panelWidths(), 1024).state;
+    for (const QString &note : {login::NotSentText(longAddress), login::RedirectStoppedText(longAddress)}) {
+        QVERIFY2(note.endsWith(longAddress), qPrintable(note));
+        QVERIFY2(form->StatusBarMain->fontMetrics().horizontalAdvance(note.chopped(longAddress.size())) < narrowState,
+                 qPrintable(note));
+    }
 
     // The next navigation of the window ends the note.
     form->WebBrowserMain->page()->runJavaScript("document.getElementById('back').click()");
