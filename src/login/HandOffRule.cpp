@@ -115,6 +115,12 @@ bool IsApplicationAddress(const QUrl &url, const QStringList &applicationOrigins
     return !origin.isEmpty() && applicationOrigins.contains(origin);
 }
 
+bool IsServersWord(const QUrl &answered, const QString &configuredUrl)
+{
+    return answered.scheme().toLower() != QLatin1String("http")
+        || ConfiguredOrigin(configuredUrl).scheme().toLower() != QLatin1String("https");
+}
+
 bool IsLoginPage(const QUrl &url)
 {
     return withoutFragment(QString::fromUtf8(url.toEncoded())).contains(QLatin1String("login.aspx"), Qt::CaseInsensitive);

@@ -76,6 +76,12 @@ QStringList ApplicationOrigins(const QString &configuredUrl, const QStringList &
 
 bool IsApplicationAddress(const QUrl &url, const QStringList &applicationOrigins);
 
+// Whether a redirect of the start navigation, the answer to a request for
+// `answered`, is the server's word on where the application is. With `url`
+// on https, an answer that came over plain http may be anyone's on the way
+// (a captive portal, a hostile network), so it names no origin.
+bool IsServersWord(const QUrl &answered, const QString &configuredUrl);
+
 // A login page: "login.aspx" in the part of the address the server is sent,
 // marked by a hand-off or not.
 bool IsLoginPage(const QUrl &url);

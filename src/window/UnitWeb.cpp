@@ -282,12 +282,15 @@ QStringList TMainForm::applicationOrigins()
 
 void TMainForm::followStartNavigation(const QUrl &url, bool redirect)
 {
-    if (m_startNavigation == StartNavigation::Opening)
+    if (m_startNavigation == StartNavigation::Opening) {
         m_startNavigation = StartNavigation::Redirecting; // the start navigation itself
-    else if (m_startNavigation == StartNavigation::Redirecting && redirect)
-        m_startOrigins.append(login::WebOrigin(url));
-    else
+    } else if (m_startNavigation == StartNavigation::Redirecting && redirect) {
+        if (login::IsServersWord(m_startRequest, ReadConfigValue(config::UrlKey)))
+            m_startOrigins.append(login::WebOrigin(url));
+    } else {
         m_startNavigation = StartNavigation::None;
+    }
+    m_startRequest = url;
 }
 
 void TMainForm::pageLoaded(bool ok)

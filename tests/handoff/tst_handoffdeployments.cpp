@@ -68,6 +68,7 @@ private slots:
     void cleanup() { tearDownShell(); }
 
     void httpsUpgradeIsTheApplication();
+    void plainHttpHopNamesNoOrigin();
     void deploymentsAreHandedOff_data();
     void deploymentsAreHandedOff();
     void refusingServerGetsThreePosts_data();
@@ -126,6 +127,38 @@ void TestHandOffDeployments::httpsUpgradeIsTheApplication()
     QCOMPARE(secure.requestsFor("/Login.aspx").size(), 2); // nothing unmarked
     QCOMPARE(fieldRequests(*server), 0);
     QCOMPARE(server->requests().size(), 1); // the http start address only
+    QVERIFY(warnings->warnings().isEmpty());
+}
+
+// `url` is https; the start is redirected to a plain http address (its own
+// word, so that origin counts), whose answer over the open network sends the
+// browser on to a login page of a third host: anyone on the way could have
+// written that answer (a captive portal), so the third host gets a plain GET
+// and the status bar says so.
+void TestHandOffDeployments::plainHttpHopNamesNoOrigin()
+{
+    HttpCaptureServer secure;
+    HttpCaptureServer hop("127.0.0.2");
+    HttpCaptureServer portal("127.0.0.3");
+    testauthority::TlsFront tls(testauthority::serverConfiguration(authorityFolder()), portOf(secure));
+    secure.setRedirect("/", hop.url("/hop"));
+    hop.setRedirect("/hop", portal.url("/Login.aspx"));
+    hop.setPage("/home", page("/home", "<a id='go' href='/Login.aspx'>log in</a>"));
+    TMainForm *form = openWith(QString::fromLatin1(tls.url("/")));
+    QVERIFY(portal.waitForRequest("/Login.aspx"));
+    const QString said = login::NotSentText(QString::fromLatin1(portal.url("/Login.aspx")));
+    QVERIFY2(waitUntil([&] { return stateText(form) == said; }, 10000), qPrintable(stateText(form)));
+    settle(500);
+    QCOMPARE(portal.requestsFor("/Login.aspx").size(), 1);
+    QCOMPARE(portal.requestsFor("/Login.aspx")[0].method, "GET");
+    QCOMPARE(fieldRequests(portal), 0);
+
+    // The hop's origin, named by the https answer, is the application's.
+    form->WebBrowserMain->Navigate(QString::fromLatin1(hop.url("/home")));
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/home"));
+    form->WebBrowserMain->page()->runJavaScript("document.getElementById('go').click()");
+    QVERIFY(waitUntil([&] { return postsTo(hop, "/Login.aspx") == 1; }, 15000));
+    QCOMPARE(hop.requestsFor("/Login.aspx").constFirst().body, expectedBody("a&b=c"));
     QVERIFY(warnings->warnings().isEmpty());
 }
 

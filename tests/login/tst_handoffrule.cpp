@@ -20,6 +20,8 @@ private slots:
     void sameOrigin();
     void applicationOrigins_data();
     void applicationOrigins();
+    void startRedirectsOverPlainHttp_data();
+    void startRedirectsOverPlainHttp();
     void listedOrigins_data();
     void listedOrigins();
     void loopBound();
@@ -167,6 +169,28 @@ void TestHandOffRule::applicationOrigins()
     QFETCH(QStringList, listed);
     QFETCH(QStringList, origins);
     QCOMPARE(login::ApplicationOrigins(configured, redirects, listed), origins);
+}
+
+// A start redirect names an origin of the application unless the application
+// is on https and the redirect came over plain http.
+void TestHandOffRule::startRedirectsOverPlainHttp_data()
+{
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("answered");
+    QTest::addColumn<bool>("serversWord");
+    QTest::newRow("https application, answered over https") << "https://app.example/" << "https://app.example/" << true;
+    QTest::newRow("https application, answered over http") << "https://app.example/" << "http://sso.example/hop" << false;
+    QTest::newRow("https application, any letter case") << "HTTPS://app.example/" << "HTTP://sso.example/" << false;
+    QTest::newRow("http application, answered over http") << "http://app.example/" << "http://app.example/" << true;
+    QTest::newRow("bare host is http") << "app.example" << "http://portal.example/" << true;
+}
+
+void TestHandOffRule::startRedirectsOverPlainHttp()
+{
+    QFETCH(QString, configured);
+    QFETCH(QString, answered);
+    QFETCH(bool, serversWord);
+    QCOMPARE(login::IsServersWord(QUrl(answered), configured), serversWord);
 }
 
 // `loginOrigins` as an administrator writes it: good entries count, a bad one
