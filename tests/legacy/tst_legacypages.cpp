@@ -252,7 +252,7 @@ void TestLegacyPages::featureTestsEndInWorkingCode()
         "expando=expando:div",
         "enumerated=text",
         "globals=0 function true",
-        "all=falsy:" + evaluate(form->WebBrowserMain, "document.all.length").toString(),
+        "all=truthy:" + evaluate(form->WebBrowserMain, "document.all.length").toString(),
         "styleSheets=0",
         "clicks=1",
     };

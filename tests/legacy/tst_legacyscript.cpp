@@ -174,6 +174,30 @@ private slots:
                " d.setProperty('SelectionLanguage', 'XPath');"
                " return d.selectSingleNode('//order[@id=\"7\"]').text + ':' + d.selectNodes('//order').length; })()"
             << "Ink:1";
+        QTest::newRow("script states: loading, interactive while it runs, loaded")
+            << QStringList{"75-script-state.js"}
+            << "(() => { const s = document.createElement('script'); const seen = [];"
+               " s.src = 'data:text/javascript,window.runningState%3Ddocument.currentScript.readyState';"
+               " s.onreadystatechange = () => seen.push('change:' + s.readyState);"
+               " s.onload = () => { window.probeResult = [seen[0], window.runningState, ...seen.slice(1), s.readyState].join(' '); };"
+               " document.head.appendChild(s); seen.push(s.readyState); return 'wait'; })()"
+            << "loading interactive change:loaded loaded";
+        // What a library's opening code sees, told by its own text: Prototype,
+        // MooTools; a page script of the same calls sees them.
+        QTest::newRow("whole script: IE's calls as starting libraries and pages see them")
+            << QStringList()
+            << "(() => { const run = (text) => { const s = document.createElement('script'); s.text = text; document.body.appendChild(s); return window.seen; };"
+               " const probe = 'window.seen = [typeof window.attachEvent, typeof document.attachEvent, typeof window.ActiveXObject, document.all ? \"all\" : \"no all\"].join(\",\");';"
+               " return [run('var Prototype = {\\n  Version: \"1.6.0.3\"}; ' + probe), run('var MooTools = {\\n\\t\"version\": \"1.2.1\"}; ' + probe),"
+               " run('var Page = {Version: 1}; ' + probe), (function () { eval(probe); return window.seen; })()].join(' | '); })()"
+            << "undefined,undefined,undefined,no all | undefined,undefined,undefined,no all"
+               " | function,function,function,all | function,function,function,all";
+        QTest::newRow("whole script: document.all tests true and is still the collection")
+            << QStringList()
+            << "(() => { const all = document.all; const b = document.getElementById('b');"
+               " return [!!all, all === document.all, all('b') === b, all.b === b, all.item('b') === b, all.namedItem('b') === b,"
+               " all[all.length - 1] === b, [...all].includes(b), all instanceof HTMLAllCollection, 'b' in all].join(','); })()"
+            << "true,true,true,true,true,true,true,true,true,true";
         QTest::newRow("whole script: an unknown control throws as when not installed")
             << QStringList()
             << "(() => { try { new ActiveXObject('Shell.Application'); return 'made'; }"

@@ -6,7 +6,9 @@
 // loaders of the time wait for that alone when the agent says IE. It comes
 // once the engine has loaded the file (or failed to: IE said "loaded" for a
 // missing script too), before the element's own load handler. Until then
-// the element is "loading"; one without an address is "complete". Never
+// the element is "loading", and "interactive" while its script runs (Dojo's
+// loader finds the module a define() comes from that way); one without an
+// address is "complete". Never
 // "uninitialized", which told loaders that IE would fetch a script before it
 // was added to the page (the engine does not).
 part(() => {
@@ -14,11 +16,13 @@ part(() => {
   const handlers = new WeakMap();
   const elements = [HTMLScriptElement, HTMLLinkElement];
   const addressOf = (element) => element.getAttribute(element instanceof HTMLScriptElement ? "src" : "href");
+  const runningScript = getterOf(Document.prototype, "currentScript");
+  const waiting = (element) => (element === apply(runningScript, document, []) ? "interactive" : "loading");
   for (const kind of elements) {
     const proto = kind.prototype;
     if (absent(proto, "readyState"))
       accessor(proto, "readyState", function readyState() {
-        return states.get(this) || (addressOf(this) ? "loading" : "complete");
+        return states.get(this) || (addressOf(this) ? waiting(this) : "complete");
       }, function (value) { expando(this, "readyState", value); });
     if (absent(proto, "onreadystatechange"))
       accessor(proto, "onreadystatechange", function onreadystatechange() {

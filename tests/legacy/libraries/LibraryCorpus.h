@@ -76,6 +76,9 @@ protected:
         return m_view;
     }
 
+    // The view a page was last opened in.
+    QWebEngineView *currentView() const { return m_view; }
+
     QStringList reports() const { return bodies("/step"); }
     QStringList errors() const { return bodies("/error"); }
 

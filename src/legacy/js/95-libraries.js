@@ -1,0 +1,154 @@
+// --------------------------------------------- what libraries see at start
+
+// Pages test for IE by the calls this script gives them (`attachEvent`,
+// `ActiveXObject`, a truthy `document.all`) and take their IE code, which
+// then works. Libraries of the time make the same tests once, while their
+// own code starts, and then run code written for IE's own DOM, which this
+// engine is not: Prototype (attachEvent) builds elements with an attribute
+// "classname", finds nothing with its IE selector and reads IE's button
+// numbers from standard events; MooTools 1.2 (ActiveXObject) clones through
+// IE's mergeAttributes; Dojo's loader (attachEvent) waits for IE's script
+// states and Dojo's browser sniffing (document.all) takes IE 6's paths.
+// While a library known here starts, these three look as the engine has
+// them, so it takes the paths it takes in a bare view with the same agent;
+// the page's own code, and the library's later calls, see them all.
+//
+// A library is told by its script element (document.currentScript) while
+// its file runs: the file's name as the library shipped it, or for a script
+// written into the page, its opening text; a library loaded from its
+// sources, file by file, by the state it has reached. Dojo's modules run their code
+// later, from the loader's callbacks: a read of document.all comes from one
+// of them when the code reading it is in the folders of the dojo, dijit or
+// dojox packages beside a Dojo loader seen on this page.
+const libraryRules = [
+  { name: "Prototype", file: /(^|\/)(prototype|protoaculous)([-._][\w.-]*)?\.js$/i,
+    text: /\bvar\s+Prototype\s*=\s*\{\s*Version\s*:/ },
+  { name: "MooTools", file: /(^|\/)mootools([-._][\w.-]*)?\.js$/i,
+    text: /\bvar\s+MooTools\s*=\s*\{\s*['"]?version['"]?\s*:/,
+    // From its sources, file by file (Core.js, then Browser.js, which tells
+    // the browser): MooTools is there and has not told the browser yet.
+    starting: () => {
+      const moo = window.MooTools;
+      const browser = window.Browser;
+      return !!(moo && typeof moo.version === "string" && browser && browser.Engine && browser.Engine.name === "unknown");
+    } },
+  { name: "Dojo", file: /(^|\/)dojo(\.js\.uncompressed)?\.js$/i, text: null, loader: true },
+];
+const scriptCurrent = getterOf(Document.prototype, "currentScript");
+const scriptSource = getterOf(HTMLScriptElement.prototype, "src");
+const nodeText = getterOf(Node.prototype, "textContent");
+const elementAttribute = Element.prototype.getAttribute;
+const captureStack = Error.captureStackTrace;
+const stringSlice = String.prototype.slice;
+const regexpExec = RegExp.prototype.exec;
+const regexpTest = RegExp.prototype.test;
+const ownDocument = document;
+
+// Where the packages of each Dojo loader seen on this page are: the folder
+// above the loader's own.
+const dojoPackageRoots = [];
+
+const ruleFor = (script) => {
+  if (!(script instanceof HTMLScriptElement)) return null;
+  if (apply(elementAttribute, script, ["src"]) !== null) {
+    const address = apply(scriptSource, script, []);
+    const path = String(address).replace(/[?#].*$/, "");
+    for (const rule of libraryRules) {
+      if (!apply(regexpTest, rule.file, [path])) continue;
+      if (rule.loader) dojoPackageRoots.push(new NativeURL("..", path).href);
+      return rule;
+    }
+    return null;
+  }
+  const opening = apply(stringSlice, String(apply(nodeText, script, [])), [0, 4000]);
+  for (const rule of libraryRules)
+    if (rule.text && apply(regexpTest, rule.text, [opening])) return rule;
+  return null;
+};
+
+// The rule of the library whose file is running now, or null. A script
+// element is told once.
+const verdicts = new WeakMap();
+let lastScript = null;
+let lastVerdict = null;
+const startingRules = libraryRules.filter((rule) => rule.starting);
+const libraryStarting = () => {
+  const script = apply(scriptCurrent, ownDocument, []);
+  if (!script) return null;
+  if (script !== lastScript) {
+    let verdict = verdicts.get(script);
+    if (verdict === undefined) verdicts.set(script, (verdict = ruleFor(script)));
+    lastScript = script;
+    lastVerdict = verdict;
+  }
+  if (lastVerdict) return lastVerdict;
+  for (const rule of startingRules) {
+    try { if (rule.starting()) return rule; } catch { /* a page's own globals of those names */ }
+  }
+  return null;
+};
+
+// Whether the code that called `getter` is a file of Dojo's own packages.
+const calledFromDojoPackage = (getter) => {
+  if (!dojoPackageRoots.length || typeof captureStack !== "function") return false;
+  const holder = {};
+  apply(captureStack, Error, [holder, getter]);
+  const caller = String(holder.stack).split("\n")[1] || "";
+  const found = apply(regexpExec, /((?:https?|file):\/\/[^\s()]+?):\d+:\d+\)?\s*$/, [caller]);
+  if (!found) return false;
+  const file = found[1];
+  return dojoPackageRoots.some((root) => file.startsWith(root)
+    && apply(regexpTest, /^(dojo|dijit|dojox)\//, [apply(stringSlice, file, [root.length])]));
+};
+
+// A member given as a value becomes an accessor that answers `undefined` to
+// a starting library. What a page assigns to it is kept, as it was before.
+const hiddenFromStartingLibraries = (target, name) => {
+  const own = getOwnPropertyDescriptor(target, name);
+  if (!own || !("value" in own)) return;
+  let value = own.value;
+  accessor(target, name, function get() {
+    return libraryStarting() ? undefined : value;
+  }, function set(given) {
+    if (this === target) value = given;
+    else expando(this, name, given);
+  });
+};
+
+part(() => hiddenFromStartingLibraries(EventTarget.prototype, "attachEvent"));
+part(() => hiddenFromStartingLibraries(window, "ActiveXObject"));
+
+// document.all as IE had it: true in a test. The engine's collection, which a
+// test takes for false, stays what the libraries above see when they start.
+// The page gets the same collection behind a proxy: indexed, named, called
+// (document.all("id")) and with its methods as before.
+part(() => {
+  let owner = Object.getPrototypeOf(document);
+  while (owner && !getOwnPropertyDescriptor(owner, "all")) owner = Object.getPrototypeOf(owner);
+  const nativeAll = getterOf(owner, "all");
+  const views = new WeakMap();
+  const truthy = (collection) => {
+    let view = views.get(collection);
+    if (view) return view;
+    const bound = new Map();
+    view = new Proxy(collection, {
+      get(target, key) {
+        const value = Reflect.get(target, key, target);
+        if (typeof value !== "function") return value;
+        let method = bound.get(key);
+        if (!method || method.of !== value) bound.set(key, (method = { of: value, call: value.bind(target) }));
+        return method.call;
+      },
+      set(target, key, value) { return Reflect.set(target, key, value, target); },
+      apply(target, self, args) { return apply(target, target, args); },
+    });
+    views.set(collection, view);
+    return view;
+  };
+  accessor(owner, "all", function all() {
+    const collection = apply(nativeAll, this, []);
+    // The collection itself tests false: it is compared, not tested.
+    if (collection === null || collection === undefined || libraryStarting() || calledFromDojoPackage(all)) return collection;
+    return truthy(collection);
+  }, undefined);
+});
