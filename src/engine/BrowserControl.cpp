@@ -181,7 +181,7 @@ protected:
                 m_control.m_framesAwaitingAnswer.clear();
                 // The hand-off's answer is a document now: a later redirect
                 // is the page's own (a meta refresh, a script), no re-post.
-                m_control.m_loginInFlight = false;
+                m_control.m_showsHandOffAnswer = std::exchange(m_control.m_loginInFlight, false);
                 emit m_control.documentChanged();
                 m_control.setReadyState(ReadyStateLoaded);
             } else if (report->value == QLatin1String("interactive")) {

@@ -297,7 +297,11 @@ void TMainForm::pageLoaded(bool ok)
 {
     m_startNavigation = StartNavigation::None;
     const QUrl address = WebBrowserMain->url();
-    if (ok && login::IsApplicationAddress(address, m_lastOrigins) && !login::IsLoginPage(address))
+    // The hand-off's own answer is no page in between: a server that refuses
+    // by way of an error page that goes back to its login by itself still
+    // gets its three POSTs only.
+    if (ok && login::IsApplicationAddress(address, m_lastOrigins) && !login::IsLoginPage(address)
+        && !WebBrowserMain->showsHandOffAnswer())
         WebBrowserMain->startCountAgain();
 }
 

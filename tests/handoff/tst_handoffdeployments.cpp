@@ -73,6 +73,7 @@ private slots:
     void deploymentsAreHandedOff();
     void refusingServerGetsThreePosts_data();
     void refusingServerGetsThreePosts();
+    void refusalPageGoingBackGetsThreePosts();
     void handOffRedirectedElsewhereIsStopped_data();
     void handOffRedirectedElsewhereIsStopped();
     void startPagesScriptIsNoRedirect();
@@ -340,6 +341,27 @@ void TestHandOffDeployments::refusingServerGetsThreePosts()
     QCOMPARE(postsTo(*server, "/Login.aspx"), 2 * login::HandOffLoop::MaxHandOffs);
     QCOMPARE(server->requestsFor("/shown").size(), 2);
     QVERIFY(warnings->warnings().isEmpty());
+}
+
+// A server that refuses by way of an error page which goes back to the login
+// page by itself ("登录失败，1 秒后返回"): that page is the hand-off's own
+// answer, no page in between, so three POSTs, then the user.
+void TestHandOffDeployments::refusalPageGoingBackGetsThreePosts()
+{
+    server->setPostPage("/Login.aspx", redirect(302, "/Error.aspx?msg=1"));
+    server->setPage("/Error.aspx", page("failed", "<meta http-equiv='refresh' content='1;url=/Login.aspx'>failed"));
+    server->setPage("/Login.aspx", page("refused", "log in again"));
+    server->setPage("/start", page("/start", "<a id='go' href='/Login.aspx'>log in</a>"));
+    TMainForm *form = openWith(server->urlString("/start"));
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    form->WebBrowserMain->page()->runJavaScript("document.getElementById('go').click()");
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "refused"; }, 30000));
+    QVERIFY(waitUntil([&] { return stateText(form) == login::LoopBoundText(); }, 10000));
+    settle(2000);
+    QCOMPARE(postsTo(*server, "/Login.aspx"), login::HandOffLoop::MaxHandOffs);
+    QCOMPARE(fieldRequests(*server), login::HandOffLoop::MaxHandOffs);
+    QCOMPARE(server->requestsFor("/Error.aspx").size(), login::HandOffLoop::MaxHandOffs);
+    QCOMPARE(form->WebBrowserMain->title(), "refused");
 }
 
 // The application answers the hand-off's POST with a redirect to another
