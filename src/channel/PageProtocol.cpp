@@ -9,6 +9,7 @@ QJsonObject pageProtocol(const QString &reportPrefix)
     QJsonObject protocol{
         {QStringLiteral("readyReport"), QLatin1String(ReadyReport)},
         {QStringLiteral("loginFrameReport"), QLatin1String(LoginFrameReport)},
+        {QStringLiteral("loginAnsweredReport"), QLatin1String(LoginAnsweredReport)},
         {QStringLiteral("closeReport"), QLatin1String(CloseReport)},
         {QStringLiteral("handOffScheme"), QLatin1String(HandOffScheme)},
         {QStringLiteral("handOffFramePrefix"), QLatin1String(HandOffFramePrefix)},

@@ -22,6 +22,8 @@ inline constexpr char HandOffFramePrefix[] = "appshell-login-";
 // Console reports: the per-run secret, then one of these.
 inline constexpr char ReadyReport[] = "ready:";        // + the document's readyState
 inline constexpr char LoginFrameReport[] = "login-frame:"; // + the frame's ticket
+// A frame's hand-off was answered with a document (its redirects are over).
+inline constexpr char LoginAnsweredReport[] = "login-answered:"; // + the frame's ticket
 inline constexpr char CloseReport[] = "close";
 
 // Window messages (keys of the message object).

@@ -196,10 +196,10 @@ protected:
                 // and the page may show dialogs again.
                 forgetFrames();
                 m_control.m_framePosts.clear();
-                m_control.m_framePostAt = -1;
+                m_control.m_framesAwaitingAnswer.clear();
                 // The hand-off's answer is a document now: a later redirect
                 // is the page's own (a meta refresh, a script), no re-post.
-                m_control.m_loginInFlight = false;
+                m_control.m_showsHandOffAnswer = std::exchange(m_control.m_loginInFlight, false);
                 emit m_control.documentChanged();
                 m_control.setReadyState(ReadyStateLoaded);
             } else if (report->value == QLatin1String("interactive")) {
@@ -210,6 +210,9 @@ protected:
             break;
         case engine::PageReport::Kind::LoginFrame:
             m_control.m_framePosts.frameReady(report->value);
+            break;
+        case engine::PageReport::Kind::LoginAnswered:
+            m_control.m_framesAwaitingAnswer.remove(report->value);
             break;
         case engine::PageReport::Kind::Close:
             platform::guarded([this] { m_events.WebBrowserMainCloseQuery(); });
@@ -301,9 +304,9 @@ private:
         request.topDocument = QWebEnginePage::url(); // the top document now
         request.target.topDocument = request.topDocument;
         // A frame's redirect is not told from which request it comes: while
-        // a hand-off into a frame of this document is recent, any counts.
-        request.carriesLoginData = type == NavigationTypeRedirect && m_control.m_framePostAt >= 0
-            && m_control.m_clock.elapsed() - m_control.m_framePostAt < login::HandOffLoop::WithinMs;
+        // a hand-off into a frame of this document awaits its answer (however
+        // long the server takes), any counts.
+        request.carriesLoginData = type == NavigationTypeRedirect && !m_control.m_framesAwaitingAnswer.isEmpty();
         bool cancel = false;
         platform::guarded([&] { m_events.WebBrowserMainBeforeNavigate2(m_control, request, cancel); });
         return cancel ? request.target.frameTicket : QString();
@@ -400,7 +403,7 @@ void BrowserControl::handOffIssued(const BrowserTarget &target)
     }
     m_handOffs.handedOff(m_clock.elapsed());
     if (!target.isTopLevel)
-        m_framePostAt = m_clock.elapsed();
+        m_framesAwaitingAnswer.insert(target.frameTicket);
 }
 
 void BrowserControl::startCountAgain()
@@ -483,8 +486,10 @@ void BrowserControl::Navigate2(const QString &address, const BrowserTarget &targ
 
 void BrowserControl::AbandonNavigate2(const BrowserTarget &target)
 {
-    if (!target.isTopLevel)
-        m_framePosts.abandon(target.frameTicket);
+    if (target.isTopLevel)
+        return;
+    m_framePosts.abandon(target.frameTicket);
+    m_framesAwaitingAnswer.remove(target.frameTicket);
 }
 
 void BrowserControl::recoverFromRendererLoss()

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -117,6 +118,10 @@ public:
     bool mayHandOff() const { return m_handOffs.allows(m_clock.elapsed()); }
     void handOffIssued(const BrowserTarget &target);
     void startCountAgain();
+    // The top document is the answer to a hand-off's POST (after the
+    // server's redirects): a refusing server's error page, say, which sends
+    // the browser back to the login page by itself.
+    bool showsHandOffAnswer() const { return m_showsHandOffAnswer; }
     // Called from the before-navigate event: the navigation is stopped
     // outright (in a frame too, where a cancelled login navigation is
     // otherwise brought to the frame's hand-off page).
@@ -189,7 +194,8 @@ private:
     login::HandOffLoop m_handOffs;
     QUrl m_issuedLogin;           // the top-level hand-off just loaded, until its navigation starts
     bool m_loginInFlight = false; // the top-level navigation is the hand-off's POST (and its redirects)
-    qint64 m_framePostAt = -1;    // when a frame's hand-off was last posted, in this top document
+    bool m_showsHandOffAnswer = false; // the top document is what the hand-off's POST was answered with
+    QSet<QString> m_framesAwaitingAnswer; // tickets of this top document's frame hand-offs not yet answered
     bool m_stopNavigation = false;
     qint64 m_userInputAtMs = -1; // none, or taken
     bool m_keepPage = false;

@@ -21,6 +21,9 @@ std::optional<PageReport> readPageReport(const QString &message, const QString &
         return PageReport{PageReport::Kind::Ready, report.mid(ready.size())};
     if (report.startsWith(loginFrame))
         return PageReport{PageReport::Kind::LoginFrame, report.mid(loginFrame.size())};
+    const QLatin1String loginAnswered(channel::LoginAnsweredReport);
+    if (report.startsWith(loginAnswered))
+        return PageReport{PageReport::Kind::LoginAnswered, report.mid(loginAnswered.size())};
     if (report == QLatin1String(channel::CloseReport))
         return PageReport{PageReport::Kind::Close, {}};
     return std::nullopt;

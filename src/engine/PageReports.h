@@ -11,9 +11,9 @@ namespace engine {
 
 struct PageReport
 {
-    enum class Kind { Ready, LoginFrame, Close };
+    enum class Kind { Ready, LoginFrame, LoginAnswered, Close };
     Kind kind = Kind::Ready;
-    QString value; // Ready: the document's readyState; LoginFrame: the ticket
+    QString value; // Ready: the document's readyState; LoginFrame, LoginAnswered: the ticket
 };
 
 // A new secret for a run of the program.

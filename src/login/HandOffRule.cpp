@@ -63,8 +63,10 @@ QUrl ConfiguredOrigin(const QString &configuredUrl)
 
 ListedOrigins ParseLoginOrigins(const QString &setting)
 {
-    // scheme://host[:port], an optional "/" and nothing else.
-    static const QRegularExpression shape(QStringLiteral("^(https?)://([^/?#@:\\s]+)(?::([0-9]{1,5}))?/?$"),
+    // scheme://host[:port], an optional "/" and nothing else; the host a
+    // name or an address (IPv6 in brackets), never a pattern such as "*".
+    static const QRegularExpression shape(
+        QStringLiteral("^(https?)://([^/?#@:*\\s\\[\\]]+|\\[[0-9a-f:.]+\\])(?::([0-9]{1,5}))?/?$"),
                                           QRegularExpression::CaseInsensitiveOption);
     ListedOrigins listed;
     for (const QString &entry : setting.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
@@ -113,6 +115,12 @@ bool IsApplicationAddress(const QUrl &url, const QStringList &applicationOrigins
     return !origin.isEmpty() && applicationOrigins.contains(origin);
 }
 
+bool IsServersWord(const QUrl &answered, const QString &configuredUrl)
+{
+    return answered.scheme().toLower() != QLatin1String("http")
+        || ConfiguredOrigin(configuredUrl).scheme().toLower() != QLatin1String("https");
+}
+
 bool IsLoginPage(const QUrl &url)
 {
     return withoutFragment(QString::fromUtf8(url.toEncoded())).contains(QLatin1String("login.aspx"), Qt::CaseInsensitive);
@@ -154,14 +162,16 @@ void HandOffLoop::handedOff(qint64 nowMs)
     m_times.append(nowMs);
 }
 
+// The address comes last: a long one is cut where the status bar ends, the
+// reason never is.
 QString NotSentText(const QString &address)
 {
-    return QStringLiteral("登录信息未发送：%1 不是本应用程序的地址").arg(address);
+    return QStringLiteral("登录信息未发送，此地址不是本应用程序的地址：%1").arg(address);
 }
 
 QString RedirectStoppedText(const QString &address)
 {
-    return QStringLiteral("登录信息未发送：服务器要把登录请求转到 %1，它不是本应用程序的地址，已阻止").arg(address);
+    return QStringLiteral("登录信息未发送：服务器要把登录请求转到不是本应用程序的地址，已阻止：%1").arg(address);
 }
 
 QString LoopBoundText()

@@ -56,7 +56,7 @@ QUrl ConfiguredOrigin(const QString &configuredUrl);
 
 // The `loginOrigins` setting: blank-separated "scheme://host[:port]" entries
 // (a "/" after them is allowed, as an address of the site's root is often
-// written). An entry with anything more (a path, a query, user info), of
+// written; an IPv6 host in brackets). An entry with anything more (a path, a query, user info), of
 // another scheme or no address at all is left out and named in `malformed`.
 struct ListedOrigins
 {
@@ -75,6 +75,12 @@ QStringList ApplicationOrigins(const QString &configuredUrl, const QStringList &
                                const QStringList &listedOrigins);
 
 bool IsApplicationAddress(const QUrl &url, const QStringList &applicationOrigins);
+
+// Whether a redirect of the start navigation, the answer to a request for
+// `answered`, is the server's word on where the application is. With `url`
+// on https, an answer that came over plain http may be anyone's on the way
+// (a captive portal, a hostile network), so it names no origin.
+bool IsServersWord(const QUrl &answered, const QString &configuredUrl);
 
 // A login page: "login.aspx" in the part of the address the server is sent,
 // marked by a hand-off or not.

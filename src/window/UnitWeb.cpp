@@ -285,19 +285,26 @@ QStringList TMainForm::applicationOrigins()
 
 void TMainForm::followStartNavigation(const QUrl &url, bool redirect)
 {
-    if (m_startNavigation == StartNavigation::Opening)
+    if (m_startNavigation == StartNavigation::Opening) {
         m_startNavigation = StartNavigation::Redirecting; // the start navigation itself
-    else if (m_startNavigation == StartNavigation::Redirecting && redirect)
-        m_startOrigins.append(login::WebOrigin(url));
-    else
+    } else if (m_startNavigation == StartNavigation::Redirecting && redirect) {
+        if (login::IsServersWord(m_startRequest, ReadConfigValue(config::UrlKey)))
+            m_startOrigins.append(login::WebOrigin(url));
+    } else {
         m_startNavigation = StartNavigation::None;
+    }
+    m_startRequest = url;
 }
 
 void TMainForm::pageLoaded(bool ok)
 {
     m_startNavigation = StartNavigation::None;
     const QUrl address = WebBrowserMain->url();
-    if (ok && login::IsApplicationAddress(address, m_lastOrigins) && !login::IsLoginPage(address))
+    // The hand-off's own answer is no page in between: a server that refuses
+    // by way of an error page that goes back to its login by itself still
+    // gets its three POSTs only.
+    if (ok && login::IsApplicationAddress(address, m_lastOrigins) && !login::IsLoginPage(address)
+        && !WebBrowserMain->showsHandOffAnswer())
         WebBrowserMain->startCountAgain();
 }
 

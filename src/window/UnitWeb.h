@@ -99,6 +99,7 @@ private:
     enum class StartNavigation { None, Opening, Redirecting };
     StartNavigation m_startNavigation = StartNavigation::None;
     QStringList m_startOrigins;
+    QUrl m_startRequest; // the start navigation's last request, whose answer is the next redirect
     QStringList m_lastOrigins; // as read at the last login navigation
     QString m_loginNote;
 };

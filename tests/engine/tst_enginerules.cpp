@@ -88,6 +88,8 @@ private slots:
                                << int(PageReport::Kind::Ready) << "interactive";
         QTest::newRow("login frame") << prefix + channel::LoginFrameReport + "0123" << true
                                      << int(PageReport::Kind::LoginFrame) << "0123";
+        QTest::newRow("login answered") << prefix + channel::LoginAnsweredReport + "0123" << true
+                                        << int(PageReport::Kind::LoginAnswered) << "0123";
         QTest::newRow("close") << prefix + channel::CloseReport << true << int(PageReport::Kind::Close) << "";
         QTest::newRow("close with more") << prefix + channel::CloseReport + "x" << false << 0 << "";
         QTest::newRow("another secret") << QStringLiteral("\x01other:") + channel::CloseReport << false << 0 << "";

@@ -68,10 +68,12 @@ private slots:
     void cleanup() { tearDownShell(); }
 
     void httpsUpgradeIsTheApplication();
+    void plainHttpHopNamesNoOrigin();
     void deploymentsAreHandedOff_data();
     void deploymentsAreHandedOff();
     void refusingServerGetsThreePosts_data();
     void refusingServerGetsThreePosts();
+    void refusalPageGoingBackGetsThreePosts();
     void handOffRedirectedElsewhereIsStopped_data();
     void handOffRedirectedElsewhereIsStopped();
     void startPagesScriptIsNoRedirect();
@@ -79,6 +81,8 @@ private slots:
     void loginElsewhereIsSaid();
     void listedOriginsAsWritten();
     void whatTheUserTypedIsSentAsTyped();
+    void frameHandOffAwaitsItsAnswer_data();
+    void frameHandOffAwaitsItsAnswer();
 
 private:
     TMainForm *openWith(const QString &url, const QString &loginOrigins = {})
@@ -124,6 +128,38 @@ void TestHandOffDeployments::httpsUpgradeIsTheApplication()
     QCOMPARE(secure.requestsFor("/Login.aspx").size(), 2); // nothing unmarked
     QCOMPARE(fieldRequests(*server), 0);
     QCOMPARE(server->requests().size(), 1); // the http start address only
+    QVERIFY(warnings->warnings().isEmpty());
+}
+
+// `url` is https; the start is redirected to a plain http address (its own
+// word, so that origin counts), whose answer over the open network sends the
+// browser on to a login page of a third host: anyone on the way could have
+// written that answer (a captive portal), so the third host gets a plain GET
+// and the status bar says so.
+void TestHandOffDeployments::plainHttpHopNamesNoOrigin()
+{
+    HttpCaptureServer secure;
+    HttpCaptureServer hop("127.0.0.2");
+    HttpCaptureServer portal("127.0.0.3");
+    testauthority::TlsFront tls(testauthority::serverConfiguration(authorityFolder()), portOf(secure));
+    secure.setRedirect("/", hop.url("/hop"));
+    hop.setRedirect("/hop", portal.url("/Login.aspx"));
+    hop.setPage("/home", page("/home", "<a id='go' href='/Login.aspx'>log in</a>"));
+    TMainForm *form = openWith(QString::fromLatin1(tls.url("/")));
+    QVERIFY(portal.waitForRequest("/Login.aspx"));
+    const QString said = login::NotSentText(QString::fromLatin1(portal.url("/Login.aspx")));
+    QVERIFY2(waitUntil([&] { return stateText(form) == said; }, 10000), qPrintable(stateText(form)));
+    settle(500);
+    QCOMPARE(portal.requestsFor("/Login.aspx").size(), 1);
+    QCOMPARE(portal.requestsFor("/Login.aspx")[0].method, "GET");
+    QCOMPARE(fieldRequests(portal), 0);
+
+    // The hop's origin, named by the https answer, is the application's.
+    form->WebBrowserMain->Navigate(QString::fromLatin1(hop.url("/home")));
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/home"));
+    form->WebBrowserMain->page()->runJavaScript("document.getElementById('go').click()");
+    QVERIFY(waitUntil([&] { return postsTo(hop, "/Login.aspx") == 1; }, 15000));
+    QCOMPARE(hop.requestsFor("/Login.aspx").constFirst().body, expectedBody("a&b=c"));
     QVERIFY(warnings->warnings().isEmpty());
 }
 
@@ -307,6 +343,27 @@ void TestHandOffDeployments::refusingServerGetsThreePosts()
     QVERIFY(warnings->warnings().isEmpty());
 }
 
+// A server that refuses by way of an error page which goes back to the login
+// page by itself ("登录失败，1 秒后返回"): that page is the hand-off's own
+// answer, no page in between, so three POSTs, then the user.
+void TestHandOffDeployments::refusalPageGoingBackGetsThreePosts()
+{
+    server->setPostPage("/Login.aspx", redirect(302, "/Error.aspx?msg=1"));
+    server->setPage("/Error.aspx", page("failed", "<meta http-equiv='refresh' content='1;url=/Login.aspx'>failed"));
+    server->setPage("/Login.aspx", page("refused", "log in again"));
+    server->setPage("/start", page("/start", "<a id='go' href='/Login.aspx'>log in</a>"));
+    TMainForm *form = openWith(server->urlString("/start"));
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    form->WebBrowserMain->page()->runJavaScript("document.getElementById('go').click()");
+    QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == "refused"; }, 30000));
+    QVERIFY(waitUntil([&] { return stateText(form) == login::LoopBoundText(); }, 10000));
+    settle(2000);
+    QCOMPARE(postsTo(*server, "/Login.aspx"), login::HandOffLoop::MaxHandOffs);
+    QCOMPARE(fieldRequests(*server), login::HandOffLoop::MaxHandOffs);
+    QCOMPARE(server->requestsFor("/Error.aspx").size(), login::HandOffLoop::MaxHandOffs);
+    QCOMPARE(form->WebBrowserMain->title(), "refused");
+}
+
 // The application answers the hand-off's POST with a redirect to another
 // origin (307 and 308 would post the body there again; an open redirect of
 // the application does the same): nothing reaches that origin, and the
@@ -420,6 +477,15 @@ void TestHandOffDeployments::loginElsewhereIsSaid()
     // What the user sees: the note in the status bar, in full.
     QVERIFY(form->grab().save(QDir::current().filePath("login-note.png"))); // beside the test, for an eye
     QVERIFY(form->StatusBarMain->fontMetrics().horizontalAdvance(said) < form->StatusBarMain->panelWidths().state);
+    // On a screen 1024 wide, with a sign-in address as long as real ones
+    // are, the reason is still seen: only the address's end is cut.
+    const QString longAddress = QString::fromLatin1(address) + "&ReturnUrl=%2fapp%2forders%2fedit.aspx%3fid%3d1024%26mode%3dfull";
+    const int narrowState = window::resizedPanelWidths(form->StatusBarMain->panelWidths(), 1024).state;
+    for (const QString &note : {login::NotSentText(longAddress), login::RedirectStoppedText(longAddress)}) {
+        QVERIFY2(note.endsWith(longAddress), qPrintable(note));
+        QVERIFY2(form->StatusBarMain->fontMetrics().horizontalAdvance(note.chopped(longAddress.size())) < narrowState,
+                 qPrintable(note));
+    }
 
     // The next navigation of the window ends the note.
     form->WebBrowserMain->page()->runJavaScript("document.getElementById('back').click()");
@@ -494,6 +560,63 @@ void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped()
     QCOMPARE(logins[1].target, "/Login.aspx");
     QCOMPARE(logins[1].body, "user=wang");
     QCOMPARE(fieldRequests(*server), 1);
+}
+
+// A frame's hand-off counts as carrying the login data until its answer is
+// a document, however long the server takes: a 307 elsewhere after a slow
+// answer is stopped. Once answered (a second step handed off in between),
+// the frame has its own name back and a redirect elsewhere is the page's own.
+void TestHandOffDeployments::frameHandOffAwaitsItsAnswer_data()
+{
+    QTest::addColumn<bool>("slowRedirect");
+    QTest::newRow("answered after 11 s with 307 elsewhere") << true;
+    QTest::newRow("answered with a page after a second step, then a redirect elsewhere") << false;
+}
+
+void TestHandOffDeployments::frameHandOffAwaitsItsAnswer()
+{
+    QFETCH(bool, slowRedirect);
+    HttpCaptureServer other("127.0.0.2");
+    if (slowRedirect) {
+        HttpCaptureServer::Response slow = redirect(307, other.url("/collect"));
+        slow.firstByteDelayMs = login::HandOffLoop::WithinMs + 1000;
+        server->setPostPage("/login.aspx", slow);
+    } else {
+        server->setPostPage("/login.aspx", redirect(302, "/login.aspx?step=2"));
+        connect(server.get(), &HttpCaptureServer::requestReceived, server.get(), [this](const HttpCaptureServer::Request &request) {
+            if (request.method == "POST" && request.target.contains("step=2")) {
+                HttpCaptureServer::Response done;
+                done.body = page("welcome", "<a id='out' href='/out'>out</a>");
+                server->setPostPage("/login.aspx", done);
+            }
+        });
+    }
+    server->setRedirect("/out", other.url("/portal"));
+    server->setPage("/frame", page("/frame", "<a id='go' href='/login.aspx'>log in</a>"));
+    server->setPage("/start", page("/start", "<iframe name='work' src='/frame'></iframe>"));
+    TMainForm *form = openWith(server->urlString("/start"));
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    waitForFrameLink(form);
+    form->WebBrowserMain->page()->runJavaScript("frames[0].document.getElementById('go').click()");
+    if (slowRedirect) {
+        const QString said = login::RedirectStoppedText(QString::fromLatin1(other.url("/collect")));
+        QVERIFY2(waitUntil([&] { return stateText(form) == said; }, 30000), qPrintable(stateText(form)));
+        settle(1000);
+        QCOMPARE(postsTo(*server, "/login.aspx"), 1);
+        QCOMPARE(other.requests().size(), 0);
+        return;
+    }
+    QVERIFY(waitUntil([&] {
+        return evaluate(form->WebBrowserMain, "!!(frames[0] && frames[0].document.getElementById('out'))").toBool();
+    }, 15000));
+    QCOMPARE(postsTo(*server, "/login.aspx"), 2);
+    QCOMPARE(evaluate(form->WebBrowserMain, "frames[0].name").toString(), "work");
+    form->WebBrowserMain->page()->runJavaScript("frames[0].document.getElementById('out').click()");
+    QVERIFY(other.waitForRequest("/portal"));
+    QCOMPARE(other.requestsFor("/portal").constFirst().method, "GET");
+    QCOMPARE(fieldRequests(other), 0);
+    QCOMPARE(stateText(form), window::MakerName);
+    QVERIFY(warnings->warnings().isEmpty());
 }
 
 int main(int argc, char **argv)

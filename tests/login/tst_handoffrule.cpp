@@ -20,6 +20,8 @@ private slots:
     void sameOrigin();
     void applicationOrigins_data();
     void applicationOrigins();
+    void startRedirectsOverPlainHttp_data();
+    void startRedirectsOverPlainHttp();
     void listedOrigins_data();
     void listedOrigins();
     void loopBound();
@@ -169,6 +171,28 @@ void TestHandOffRule::applicationOrigins()
     QCOMPARE(login::ApplicationOrigins(configured, redirects, listed), origins);
 }
 
+// A start redirect names an origin of the application unless the application
+// is on https and the redirect came over plain http.
+void TestHandOffRule::startRedirectsOverPlainHttp_data()
+{
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("answered");
+    QTest::addColumn<bool>("serversWord");
+    QTest::newRow("https application, answered over https") << "https://app.example/" << "https://app.example/" << true;
+    QTest::newRow("https application, answered over http") << "https://app.example/" << "http://sso.example/hop" << false;
+    QTest::newRow("https application, any letter case") << "HTTPS://app.example/" << "HTTP://sso.example/" << false;
+    QTest::newRow("http application, answered over http") << "http://app.example/" << "http://app.example/" << true;
+    QTest::newRow("bare host is http") << "app.example" << "http://portal.example/" << true;
+}
+
+void TestHandOffRule::startRedirectsOverPlainHttp()
+{
+    QFETCH(QString, configured);
+    QFETCH(QString, answered);
+    QFETCH(bool, serversWord);
+    QCOMPARE(login::IsServersWord(QUrl(answered), configured), serversWord);
+}
+
 // `loginOrigins` as an administrator writes it: good entries count, a bad one
 // is left out and named, never widened into something else.
 void TestHandOffRule::listedOrigins_data()
@@ -192,6 +216,13 @@ void TestHandOffRule::listedOrigins_data()
                                          "http://s.example:99999", "http://s.example:"};
     QTest::newRow("the same twice") << "http://a.example http://A.example:80" << QStringList{"http://a.example:80"}
                                     << QStringList();
+    // As the origin of the address the engine navigates to.
+    QTest::newRow("IPv6 addresses") << "http://[::1]:8080 https://[FE80::1]/"
+                                    << QStringList{login::WebOrigin(QUrl("http://[::1]:8080/login.aspx")),
+                                                   login::WebOrigin(QUrl("https://[fe80::1]/Login.aspx"))}
+                                    << QStringList();
+    QTest::newRow("a pattern is no origin") << "https://*.example.com * http://[::1"
+                                            << QStringList() << QStringList{"https://*.example.com", "*", "http://[::1"};
 }
 
 void TestHandOffRule::listedOrigins()

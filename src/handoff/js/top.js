@@ -6,13 +6,17 @@
 if (location.protocol === protocol.handOffScheme + ":")
   return;
 const ticketSource = protocol.tokenPattern.replace(/^\^/, "").replace(/\$$/, "");
-const handOffName = new RegExp("^" + protocol.handOffFramePrefix + ticketSource + ":");
-if (handOffName.test(window.name))
-  window.name = window.name.replace(handOffName, "");
+const handOffName = new RegExp("^" + protocol.handOffFramePrefix + "(" + ticketSource + "):");
+const report = console.debug.bind(console);
+// This document is the answer to the frame's hand-off (each one, when a
+// hand-off's redirect was handed off again): no redirect of it follows.
+for (let handedOff = handOffName.exec(window.name); handedOff; handedOff = handOffName.exec(window.name)) {
+  window.name = window.name.slice(handedOff[0].length);
+  report(protocol.reportPrefix + protocol.loginAnsweredReport + handedOff[1]);
+}
 if (window.top !== window)
   return;
 
-const report = console.debug.bind(console);
 const isTicket = (text) => new RegExp(protocol.tokenPattern).test(text);
 const loginFrames = new Map();
 window.addEventListener("message", (event) => {
