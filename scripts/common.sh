@@ -151,6 +151,17 @@ use_own_home() {
   unset XDG_CACHE_HOME XDG_DATA_HOME XDG_CONFIG_HOME XDG_STATE_HOME
 }
 
+# The home of a whole test run (scripts/test.sh): a home of its own, made
+# afresh, that nothing else on the machine writes, marked as such. Every test
+# has a home of its own inside the build (tests/CMakeLists.txt); what a test
+# writes outside it lands here, where homes_check (tests/homes.sh) finds it,
+# and what other programs write into the user's home is no finding.
+use_test_run_home() {
+  use_own_home "$1"
+  : >"$HOME/$APPSHELL_TEST_RUN_MARK"
+}
+APPSHELL_TEST_RUN_MARK=.appshell-test-run
+
 # Starts Xvfb and a window manager on the first free display from
 # APPSHELL_DISPLAY (a number; 90 when unset); sets DISPLAY and XVFB_PID/WM_PID
 # for stop_display.

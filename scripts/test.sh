@@ -12,4 +12,7 @@ configure_and_build "$APPSHELL_ROOT/build"
 engine_environment
 start_display
 trap stop_display EXIT
+# The display and its window manager keep the home they started with; the
+# tests and ctest get the run's own.
+use_test_run_home "$APPSHELL_ROOT/build/tests/run-home"
 ctest --test-dir "$APPSHELL_ROOT/build" --output-on-failure --parallel 2 "$@"

@@ -26,7 +26,11 @@ LockShape electionLockShape(const QString &path)
         return errno == ENOENT ? LockShape::Absent : LockShape::NotALockFile;
     if (!S_ISREG(info.st_mode))
         return LockShape::NotALockFile;
-    return ::access(native.constData(), R_OK | W_OK) == 0 ? LockShape::LockFile : LockShape::NotALockFile;
+    if (::access(native.constData(), R_OK | W_OK) == 0)
+        return LockShape::LockFile;
+    // Gone since it was looked at: another start took over a dead holder's
+    // lock, which removes the file before making it anew.
+    return errno == ENOENT ? LockShape::Absent : LockShape::NotALockFile;
 #endif
 }
 

@@ -189,8 +189,7 @@ void TestLegacyDialogs::modalPickerReturnsTheChoice()
         QVERIFY(server->requestsFor("/picked").isEmpty());
 
         if (closeBox) {
-            dialog->WebBrowserMain->page()->runJavaScript("window.returnValue = 'kept'");
-            settle(100);
+            QCOMPARE(evaluate(dialog->WebBrowserMain, "window.returnValue = 'kept'").toString(), "kept");
             dialog->close();
         } else {
             dialog->WebBrowserMain->page()->runJavaScript("document.getElementById('c1').click()");

@@ -75,6 +75,27 @@ check "use_own_home: $environment" test "$environment" = "HOME=$WORK/own RUNTIME
 CACHE=unset CONFIG=unset XAUTHORITY=$WORK/real/.Xauthority WAYLAND=/run/user/1000/wayland-0"
 check "use_own_home makes the home afresh" test ! -e "$WORK/own/leftover"
 
+# The home of a test run: the test homes' check looks there, finds what a
+# test wrote outside its own home at any depth, and nothing that another
+# program wrote into the user's home meanwhile.
+homes="$ROOT/tests/homes.sh"
+run_home="$WORK/run"
+mkdir -p "$run_home/leftover" "$WORK/real/.cache"
+( HOME="$WORK/real"; use_test_run_home "$run_home"; mkdir -p "$HOME/.cache/deep/er" )
+check "use_test_run_home makes the run's home afresh" test ! -e "$run_home/leftover"
+check "use_test_run_home marks it" test -e "$run_home/$APPSHELL_TEST_RUN_MARK"
+in_run_home_at() { local home="$1"; shift; env HOME="$home" bash "$homes" "$@" >"$WORK/homes.out" 2>&1; }
+in_run_home() { in_run_home_at "$run_home" "$@"; }
+test_homes="$WORK/build/tests/home"
+check "homes.sh prepares the tests' homes" in_run_home prepare "$test_homes" first second
+mkdir -p "$test_homes/first/.cache/mesa_shader_cache" "$WORK/real/.cache/mesa_shader_cache"
+touch "$test_homes/second/written" "$WORK/real/.cache/mesa_shader_cache/index"
+check "what a test writes in its own home, and other programs in the user's, is no finding" in_run_home check "$test_homes"
+touch "$run_home/.cache/deep/er/escaped"
+check "a test that wrote outside its own home fails the check" fails in_run_home check "$test_homes"
+check "and the check names what it wrote" grep -qx -- "$run_home/.cache/deep/er/escaped" "$WORK/homes.out"
+check "homes.sh refuses a run home inside the tests' homes" fails in_run_home_at "$test_homes/first" prepare "$test_homes" first
+
 # The display number: the first free one from APPSHELL_DISPLAY.
 first=$((300 + RANDOM % 200))
 while [ -e "/tmp/.X11-unix/X$first" ] || [ -e "/tmp/.X$first-lock" ] \

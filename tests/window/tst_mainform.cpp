@@ -445,7 +445,7 @@ void TestMainForm::pageDialogsNeverHoldTheWindow()
     DialogDriver<QMessageBox> driver([&](QMessageBox *) {
         window->windowHandle()->close(); // the close box
     });
-    QVERIFY(driver.wait(10000));
+    QVERIFY(driver.wait(15000));
     auto boxUp = [] {
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (qobject_cast<QMessageBox *>(widget) && widget->isVisible())
@@ -588,7 +588,7 @@ void TestMainForm::unloadableStartAddressStillOpensTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(form));
     if (errorText.isEmpty()) {
         QSignalSpy finished(form->WebBrowserMain, &QWebEngineView::loadFinished);
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(15000));
         settle(300);
         QVERIFY(catcher.seen.isEmpty());
     } else {

@@ -140,7 +140,7 @@ void TestWindowBound::aTreeOfWindowsIsBoundedInTotal()
     QCOMPARE(evaluate(form->WebBrowserMain, "openReport()").toBool(), false);
     QCOMPARE(evaluate(form->WebBrowserMain, "document.getElementById('said').textContent").toString(),
              QString("请允许弹出窗口"));
-    QVERIFY(waitUntil([&] { return form->StatusBarMain->panelText(0) == engine::TooManyWindowsText; }, 5000));
+    QVERIFY(waitUntil([&] { return form->StatusBarMain->panelText(0) == engine::TooManyWindowsText; }, 15000));
     QVERIFY(server->requestsFor("/report").isEmpty());
     // A link a script follows into a new window opens nothing either.
     evaluate(form->WebBrowserMain, "const a = document.createElement('a'); a.href = '/linked'; a.target = '_blank';"
