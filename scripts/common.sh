@@ -164,7 +164,8 @@ use_test_run_home() {
 APPSHELL_TEST_RUN_MARK=.appshell-test-run
 
 # Starts Xvfb and a window manager on the first free display from
-# APPSHELL_DISPLAY (a number; 90 when unset); sets DISPLAY and XVFB_PID/WM_PID
+# APPSHELL_DISPLAY (a number; 90 when unset), and returns once the window
+# manager has taken the screen; sets DISPLAY and XVFB_PID/WM_PID
 # for stop_display.
 start_display() {
   local display_number="${APPSHELL_DISPLAY:-90}"
@@ -193,7 +194,17 @@ start_display() {
   done
   openbox >/dev/null 2>&1 &
   WM_PID=$!
-  sleep 0.5
+  # What the tests look at (the windows' frames, stacking, which is active)
+  # is the window manager's: they start once it has taken the screen, which
+  # it marks with its check window on the root window.
+  for _ in $(seq 300); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then return 0; fi
+    kill -0 "$WM_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "The window manager (openbox) did not take the virtual display $DISPLAY" >&2
+  stop_display
+  return 1
 }
 
 stop_display() {

@@ -106,6 +106,21 @@ check "start_display takes APPSHELL_DISPLAY=$first (got $DISPLAY)" test "$DISPLA
 second="$(APPSHELL_DISPLAY=$first; start_display; echo "$DISPLAY"; stop_display)"
 check "a second start_display takes the next free number (got $second)" test "$second" = ":$((first + 1))"
 stop_display
+# The tests look at windows as the window manager has them: start_display
+# returns once it has taken the screen, however slowly it starts on a busy
+# machine.
+mkdir -p "$WORK/slow-wm"
+printf '#!/bin/sh\nsleep 2\nexec %s "$@"\n' "$(command -v openbox)" >"$WORK/slow-wm/openbox"
+chmod +x "$WORK/slow-wm/openbox"
+managed="$(PATH="$WORK/slow-wm:$PATH"; APPSHELL_DISPLAY=$first; start_display >/dev/null
+           xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null; stop_display)"
+check "start_display returns once the window manager has the screen (got: $managed)" mentions "$managed" "window id"
+printf '#!/bin/sh\nexit 1\n' >"$WORK/slow-wm/openbox"
+started="$(PATH="$WORK/slow-wm:$PATH"; APPSHELL_DISPLAY=$first; status=0
+           start_display 2>/dev/null || status=$?; echo "$status ${XVFB_PID:-}")"
+check "start_display fails when the window manager does not start" fails test "${started% *}" = 0
+gone() { local _; for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || return 0; command sleep 0.1; done; return 1; }
+check "and leaves no display of its own behind" gone "${started#* }"
 
 # The bench's help: printed at once, nothing built or started.
 help="$(env -u DISPLAY timeout 60 python3 "$ROOT/bench/run.py" --help 2>&1)"

@@ -402,7 +402,9 @@ void TestDownloads::downloadWindowBelongsToTheMainWindow()
     QVERIFY(waitUntil([&] { return !popup; }, 15000));
     const QPoint away = form->WebBrowserMain->mapToGlobal(QPoint(40, 40));
     QVERIFY(!placed.contains(away));
-    runTool("xdotool", {"mousemove", "--sync", QString::number(away.x()), QString::number(away.y()), "click", "1"});
+    // No --sync: it waits for the pointer to move and never ends when it is
+    // already there (as the run before on the same display leaves it).
+    runTool("xdotool", {"mousemove", QString::number(away.x()), QString::number(away.y()), "click", "1"});
     QVERIFY(QTest::qWaitForWindowActive(form));
     QVERIFY(waitUntil([&] { return runTool("xdotool", {"getactivewindow"}) == QString::number(form->winId()); }, 15000));
     QVERIFY(stackingPlace(window) > stackingPlace(form));

@@ -781,9 +781,15 @@ void TestSingleInstance::takesOverALockThatNamesNoHolder()
         QCOMPARE(running(), 3);
         QCOMPARE(allVisibleShellWindows(), QStringList());
         QVERIFY(QFileInfo::exists(lockPath));
+        // The starts take the file over as soon as its holder is gone: held
+        // still meanwhile, so that what the crash left is there to see.
+        for (QProcess *process : starts)
+            QCOMPARE(::kill(pid_t(process->processId()), SIGSTOP), 0);
         holder.kill(); // ends as a crash does: the nameless file stays
         QVERIFY(holder.waitForFinished(5000));
         QVERIFY(QFileInfo::exists(lockPath));
+        for (QProcess *process : starts)
+            QCOMPARE(::kill(pid_t(process->processId()), SIGCONT), 0);
     }
     QVERIFY2(QTest::qWaitFor([&] { return running() == 1; }, 60000), "the starts did not settle on one copy");
     QVERIFY(QTest::qWaitFor([&] { return allVisibleShellWindows().size() == 1; }, 30000));

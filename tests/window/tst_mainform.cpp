@@ -768,7 +768,8 @@ void TestMainForm::onlyFramesShowScrollBars()
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
     const QPoint over = form->WebBrowserMain->mapToGlobal(frameRect.center());
-    runTool("xdotool", {"mousemove", "--sync", QString::number(over.x()), QString::number(over.y())});
+    // No --sync, which never ends when the pointer is already there.
+    runTool("xdotool", {"mousemove", QString::number(over.x()), QString::number(over.y())});
     for (int turn = 0; turn < 3; ++turn)
         runTool("xdotool", {"click", "5"});
     if (frameScrollBar)
