@@ -166,6 +166,11 @@ void TestCloseBox::init()
 
 void TestCloseBox::cleanup()
 {
+    // No key or button stays down on the display for the tests after (a key
+    // sent to a window, with the modifiers cleared and put back, can leave
+    // Alt down on the server).
+    run("xdotool", {"keyup", "Alt_L", "Alt_R", "Control_L", "Shift_L"});
+    run("xdotool", {"mouseup", "1"});
     if (m_program && m_program->state() != QProcess::NotRunning) {
         m_program->kill();
         m_program->waitForFinished(5000);
