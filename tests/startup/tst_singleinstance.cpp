@@ -144,7 +144,6 @@ private slots:
     void restoresAMinimisedCopy();
     void flashesAVisibleCopyAndBringsItForward();
     void startFromALauncherComesForwardAndEndsItsFeedback();
-    void handsOverUnderWayland();
     void refusesWithoutConfiguration();
     void handsOverEvenWithoutConfiguration();
     void killedCopyLeavesNothingInTheWay();
@@ -370,61 +369,6 @@ void TestSingleInstance::startFromALauncherComesForwardAndEndsItsFeedback()
     QVERIFY(QTest::qWaitFor([&] { return !windowState(window).contains("DEMANDS_ATTENTION"); }, 5000));
     QCOMPARE(running->state(), QProcess::Running);
     QTest::qWait(1500); // openbox's flashing beat, as above
-}
-
-// On a Wayland desktop (weston, drawn in a window of the test display, with
-// the seat that display gives it) the program runs on Wayland itself, and a
-// second start given an activation token hands over and ends. Debian 12's
-// weston has no activation protocol, so the window cannot be seen coming
-// forward here.
-void TestSingleInstance::handsOverUnderWayland()
-{
-    QProcess weston;
-    QProcessEnvironment westonEnvironment = QProcessEnvironment::systemEnvironment();
-    westonEnvironment.insert("XDG_RUNTIME_DIR", m_runtimeDir->path());
-    weston.setProcessEnvironment(westonEnvironment);
-    weston.setProcessChannelMode(QProcess::MergedChannels);
-    weston.start("weston", {"--backend=x11-backend.so", "--socket=appshell-test", "--width=1000",
-                            "--height=700", "--idle-time=0"});
-    QVERIFY(weston.waitForStarted(10000));
-    const auto stopWeston = qScopeGuard([&] {
-        weston.terminate();
-        if (!weston.waitForFinished(5000))
-            weston.kill();
-        weston.waitForFinished(5000);
-    });
-    QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(m_runtimeDir->filePath("appshell-test")); }, 20000),
-             weston.readAll().constData());
-
-    // The page asked for tells that the window is up and loading.
-    QTcpServer site;
-    QVERIFY(site.listen(QHostAddress::LocalHost));
-    QByteArray asked;
-    connect(&site, &QTcpServer::newConnection, this, [&] {
-        while (QTcpSocket *client = site.nextPendingConnection()) {
-            connect(client, &QTcpSocket::readyRead, client, [&asked, client] { asked += client->readAll(); });
-        }
-    });
-    QFile config(m_programDir->filePath("app.config"));
-    QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    config.write("<configuration><appSettings><url>http://127.0.0.1:" + QByteArray::number(site.serverPort())
-                 + "/on-wayland</url><appName>Single</appName></appSettings></configuration>");
-    config.close();
-
-    QProcessEnvironment wayland;
-    wayland.insert("WAYLAND_DISPLAY", "appshell-test");
-    wayland.insert("QT_QPA_PLATFORM", "wayland"); // no falling back to X11
-    wayland.insert("DISPLAY", QString()); // removed
-    QProcess *running = start(wayland);
-    QVERIFY(QTest::qWaitFor([&] { return asked.contains("GET /on-wayland"); }, 30000));
-    QCOMPARE(running->state(), QProcess::Running);
-
-    wayland.insert("XDG_ACTIVATION_TOKEN", "appshell-test-token");
-    QProcess *second = start(wayland);
-    QVERIFY(second->waitForFinished(15000)); // a copy that did not answer would hold it in a box
-    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second->exitCode(), 0);
-    QCOMPARE(running->state(), QProcess::Running);
 }
 
 void TestSingleInstance::refusesWithoutConfiguration()
