@@ -101,6 +101,9 @@ void TestAccessibility::init()
 
 void TestAccessibility::cleanup()
 {
+    // The accessibility bus goes with this test; programs started on the display
+    // after it must not find its address there and wait on it for every key.
+    QProcess::execute("xprop", {"-root", "-remove", "AT_SPI_BUS"});
     announceScreenReader(false);
     tearDownShell();
 }
