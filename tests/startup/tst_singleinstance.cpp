@@ -384,6 +384,8 @@ void TestSingleInstance::refusesWithoutConfiguration()
     QVERIFY(visibleShellWindows(refused->processId()).size() == 1); // the box alone
     QCOMPARE(refused->state(), QProcess::Running);
     run("xdotool", {"windowactivate", "--sync", box});
+    // No modifier another test left down turns Return into another key.
+    run("xdotool", {"keyup", "Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R", "Super_L", "Menu"});
     run("xdotool", {"keydown", "--window", box, "Return"});
     QVERIFY(refused->waitForFinished(10000));
     // The box is gone with the key still down: let go of it, or the display
@@ -599,6 +601,8 @@ void TestSingleInstance::saysSoWhenTheRunningCopyDoesNotAnswer()
         return QString::fromUtf8(said).contains(u8"结束正在运行的程序");
     }, 10000);
     QVERIFY2(toldAll && QString::fromUtf8(said).contains(u8"程序已在运行，但没有响应"), said.constData());
+    // No modifier another test left down turns Return into another key.
+    run("xdotool", {"keyup", "Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R", "Super_L", "Menu"});
     run("xdotool", {"keydown", "--window", box, "Return"});
     QVERIFY(second->waitForFinished(10000));
     run("xdotool", {"keyup", "Return"});
@@ -668,6 +672,8 @@ void TestSingleInstance::refusesALockThatIsNoLockFile()
         QVERIFY2(!box.isEmpty(), "the start ended without saying why");
         QCOMPARE(visibleShellWindows(refused->processId()).size(), 1); // the box alone: no main window
         run("xdotool", {"windowactivate", "--sync", box});
+        // No modifier another test left down turns Return into another key.
+        run("xdotool", {"keyup", "Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R", "Super_L", "Menu"});
         run("xdotool", {"keydown", "--window", box, "Return"});
         QVERIFY(refused->waitForFinished(10000));
         run("xdotool", {"keyup", "Return"});
