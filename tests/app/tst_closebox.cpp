@@ -166,10 +166,10 @@ void TestCloseBox::init()
 
 void TestCloseBox::cleanup()
 {
-    // No key or button stays down on the display for the tests after (a key
-    // sent to a window, with the modifiers cleared and put back, can leave
-    // Alt down on the server).
-    run("xdotool", {"keyup", "Alt_L", "Alt_R", "Control_L", "Shift_L"});
+    // No key or button stays down on the display for the tests after: a key
+    // left down keeps the window manager's grab of Alt+F4 active, and no
+    // window on the display gets a key again.
+    run("xdotool", {"keyup", "F4", "Alt_L", "Alt_R", "Control_L", "Shift_L"});
     run("xdotool", {"mouseup", "1"});
     if (m_program && m_program->state() != QProcess::NotRunning) {
         m_program->kill();
@@ -271,7 +271,9 @@ void TestCloseBox::close(const QString &window, const QString &how)
             run("xdotool", {"windowactivate", window});
             return false;
         }, 10000));
-        run("xdotool", {"key", "--window", window, "--clearmodifiers", "alt+F4"});
+        // Pressed as a keyboard does, through the server: keys sent to a window
+        // directly never release the key the window manager grabbed.
+        run("xdotool", {"key", "alt+F4"});
     } else {
         m_display->askWindowManagerToClose(window.toUInt());
     }
