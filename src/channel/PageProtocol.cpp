@@ -15,6 +15,7 @@ QJsonObject pageProtocol(const QString &reportPrefix)
         {QStringLiteral("handOffFramePrefix"), QLatin1String(HandOffFramePrefix)},
         {QStringLiteral("dialogScheme"), QLatin1String(DialogScheme)},
         {QStringLiteral("loginFrameMessage"), QLatin1String(LoginFrameMessage)},
+        {QStringLiteral("loginAddressMessage"), QLatin1String(LoginAddressMessage)},
         {QStringLiteral("loginFailedMessage"), QLatin1String(LoginFailedMessage)},
         {QStringLiteral("tokenPattern"), tokenPattern()},
         {QStringLiteral("maxTransferBytes"), double(MaxTransferBytes)},

@@ -29,6 +29,8 @@ inline constexpr char CloseReport[] = "close";
 // Window messages (keys of the message object).
 inline constexpr char LoginFrameMessage[] = "appshellLoginFrame";   // frame -> top: ticket and name
 inline constexpr char LoginFailedMessage[] = "appshellLoginFailed"; // top -> frame: ticket
+// frame -> top: the address of the frame's login navigation as its document wrote it
+inline constexpr char LoginAddressMessage[] = "appshellLoginAddress";
 
 // The largest value, as JSON, that crosses between a dialog and its caller.
 inline constexpr qsizetype MaxTransferBytes = 1024 * 1024;

@@ -6,6 +6,7 @@
 #include "engine/PageReports.h"
 #include "handoff/FrameHandOff.h"
 #include "handoff/HandOffScheme.h"
+#include "login/LoginRequest.h"
 #include "channel/Tokens.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxes.h"
@@ -464,24 +465,51 @@ void BrowserControl::Navigate(const QString &address)
 }
 
 void BrowserControl::Navigate2(const QString &address, const BrowserTarget &target,
-                               const QByteArray &postData, const QString &headers)
+                               const QByteArray &postData, const QString &headers, const AsWritten &asWritten)
 {
     const QUrl url(address);
     if (!url.isValid())
         throw cannotOpen(address);
-    if (target.isTopLevel) {
-        QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
-        request.setPostData(postData);
-        for (const auto &[name, value] : engine::headerFields(headers))
-            request.setHeader(name, value);
-        m_issuedLogin = url;
-        load(request);
+    if (!target.isTopLevel) {
+        // A frame cannot be loaded with a request of our own: the top
+        // document posts the same fields into it through a form.
+        m_framePosts.post(target.frameTicket, url.toString(QUrl::FullyEncoded), engine::formFields(postData),
+                          engine::pageOrigin(target.topDocument), {asWritten.navigation, asWritten.token});
         return;
     }
-    // A frame cannot be loaded with a request of our own: the top document
-    // posts the same fields into it through a form.
-    m_framePosts.post(target.frameTicket, url.toString(QUrl::FullyEncoded), engine::formFields(postData),
-                      engine::pageOrigin(target.topDocument));
+    if (!asWritten.navigation.isValid() || asWritten.pageOrigin.isEmpty()) {
+        loadLoginPost(url, postData, headers);
+        return;
+    }
+    m_issuedLogin = url; // until the page says how it wrote the address
+    QPointer<BrowserControl> self(this);
+    handoff::askAddressesAsWritten(page(), [self, url, postData, headers, asWritten](const QStringList &written) {
+        if (!self || self->m_issuedLogin != url)
+            return; // another navigation since
+        const QString text = login::AddressAsWritten(written, asWritten.navigation);
+        if (text.isEmpty() || !login::IsRewrittenByEngine(text)) {
+            self->loadLoginPost(url, postData, headers);
+            return;
+        }
+        const QString action = AppendMachineMarker(text, asWritten.token);
+        self->m_issuedLogin = QUrl(action);
+        handoff::postFromTopDocument(self->page(), action, engine::formFields(postData), asWritten.pageOrigin,
+                                     [self, url, postData, headers](bool posted) {
+                                         // The document changed meanwhile: the shell's own request.
+                                         if (self && !posted)
+                                             self->loadLoginPost(url, postData, headers);
+                                     });
+    });
+}
+
+void BrowserControl::loadLoginPost(const QUrl &url, const QByteArray &postData, const QString &headers)
+{
+    QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
+    request.setPostData(postData);
+    for (const auto &[name, value] : engine::headerFields(headers))
+        request.setHeader(name, value);
+    m_issuedLogin = url;
+    load(request);
 }
 
 void BrowserControl::AbandonNavigate2(const BrowserTarget &target)

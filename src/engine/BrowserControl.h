@@ -102,8 +102,21 @@ public:
     // lines of `headers`. Throws platform::Error when it cannot be issued.
     // Into a frame: the fields are posted once the frame shows its hand-off
     // page; a frame that is gone by then gets nothing.
+    //
+    // `asWritten` names the page's own navigation the login request stands
+    // for: where its document kept the address as the page wrote it (the
+    // engine hands the shell a re-encoded one), `address` is `asWritten`'s
+    // text marked the same way. At the top level only the document of
+    // `pageOrigin` may post it itself, by a form; none named, or its text
+    // not kept or the same, the request goes as `address`.
+    struct AsWritten
+    {
+        QUrl navigation; // as the engine handed it over
+        QString token;   // of `address`'s marker
+        QString pageOrigin;
+    };
     void Navigate2(const QString &address, const BrowserTarget &target,
-                   const QByteArray &postData, const QString &headers);
+                   const QByteArray &postData, const QString &headers, const AsWritten &asWritten = {});
 
     // No login request will come for `target`: a frame waiting for one says
     // so instead of waiting on.
@@ -172,6 +185,7 @@ protected:
 
 private:
     friend class BrowserPage;
+    void loadLoginPost(const QUrl &url, const QByteArray &postData, const QString &headers);
     void setReadyState(int state);
     void recoverFromRendererLoss();
     void renewEnginePage();

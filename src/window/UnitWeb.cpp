@@ -365,19 +365,33 @@ void TMainForm::WebBrowserMainBeforeNavigate2(BrowserControl &browser, const Nav
     cancel = true;
     m_startNavigation = StartNavigation::None;
     browser.handOffIssued(request.target);
+    // A navigation of the page's own (a link, a form, a script; the engine
+    // reports location.replace as a redirect too) may be posted to as the
+    // page wrote it, if its document kept that text; at the top level by
+    // the document it leaves, if that is the application's.
+    QUrl written;
+    QString postingOrigin;
+    if (request.type != QWebEnginePage::NavigationTypeTyped) {
+        written = request.url;
+        if (request.target.isTopLevel && login::IsApplicationAddress(request.sourceDocument, origins))
+            postingOrigin = engine::pageOrigin(request.sourceDocument);
+    }
     // Re-issued once the engine is done with this navigation.
     QTimer::singleShot(0, &browser, [this, browser = QPointer<BrowserControl>(&browser), address,
-                                     target = request.target] { handOffLogin(browser, address, target); });
+                                     target = request.target, written, postingOrigin] {
+        handOffLogin(browser, address, target, written, postingOrigin);
+    });
 }
 
 void TMainForm::handOffLogin(QPointer<BrowserControl> browser, const QString &address,
-                             const BrowserTarget &target)
+                             const BrowserTarget &target, const QUrl &written, const QString &postingOrigin)
 {
     try {
         const LoginRequest login = BuildLoginRequest(address);
         if (!browser)
             return; // its window went away while the settings were read
-        browser->Navigate2(login.address, target, login.bodyBytes, login.headers);
+        browser->Navigate2(login.address, target, login.bodyBytes, login.headers,
+                           {written, login.token, postingOrigin});
         return;
     } catch (const platform::Error &error) {
         platform::showWarningBox(error.message());

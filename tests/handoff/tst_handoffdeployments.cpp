@@ -269,7 +269,7 @@ void TestHandOffDeployments::deploymentsAreHandedOff()
         QVERIFY(waitUntil([&] { return postsTo(app, "/Login.aspx") == 2; }, 15000));
         const auto logins = app.requestsFor("/Login.aspx");
         QCOMPARE(logins.size(), 2);
-        QVERIFY2(isMarked(logins[1].target, "/Login.aspx?ReturnUrl=%2Fhome"), logins[1].target.constData());
+        QVERIFY2(isMarked(logins[1].target, "/Login.aspx?ReturnUrl=%2fhome"), logins[1].target.constData());
         QVERIFY(waitUntil([&] { return app.requestsFor("/home").size() == 2; }, 15000));
     }
     QVERIFY(warnings->warnings().isEmpty());

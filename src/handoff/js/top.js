@@ -14,8 +14,67 @@ for (let handedOff = handOffName.exec(window.name); handedOff; handedOff = handO
   window.name = window.name.slice(handedOff[0].length);
   report(protocol.reportPrefix + protocol.loginAnsweredReport + handedOff[1]);
 }
+// The engine hands the shell a navigation's address with its escapes
+// rewritten; the document has it as the page wrote it. A login navigation's
+// text is kept by the top document (a frame's sent to it), so the shell can
+// post to the address as written.
+const isLoginText = (url) => /login\.aspx/i.test(url) && !/machine/i.test(url);
+const writtenAddresses = [];
+const keepWritten = (url) => {
+  writtenAddresses.push(url);
+  if (writtenAddresses.length > 16)
+    writtenAddresses.shift();
+};
+if (window.navigation) {
+  window.navigation.addEventListener("navigate", (event) => {
+    const url = event.destination && event.destination.url;
+    if (typeof url !== "string" || !isLoginText(url))
+      return;
+    if (window.top === window)
+      keepWritten(url);
+    else
+      window.top.postMessage({ [protocol.loginAddressMessage]: url }, "*");
+  }, true);
+}
 if (window.top !== window)
   return;
+window.addEventListener("message", (event) => {
+  const data = event.data;
+  if (data && typeof data === "object" && typeof data[protocol.loginAddressMessage] === "string"
+      && isLoginText(data[protocol.loginAddressMessage]))
+    keepWritten(data[protocol.loginAddressMessage]);
+}, true);
+Object.defineProperty(window, "appshellLoginAddresses", { value: () => writtenAddresses.slice() });
+
+// A hidden form of this document posting `fields` to `action` into the
+// frame or window named `target`.
+const postForm = (action, fields, target) => {
+  const form = document.createElement("form");
+  form.method = "post";
+  form.action = action;
+  form.target = target;
+  form.acceptCharset = "ISO-8859-1";
+  form.style.display = "none";
+  for (const [field, value] of fields) {
+    const input = document.createElement("input");
+    input.type = "hidden";
+    input.name = field;
+    input.value = value;
+    form.appendChild(input);
+  }
+  (document.body || document.documentElement).appendChild(form);
+  form.submit();
+  form.remove();
+};
+
+// Posts the fields to `action` from this document itself, if it is still
+// of `pageOrigin` (the document the shell decided on); "posted", or why not.
+Object.defineProperty(window, "appshellPostTop", { value: (action, fields, pageOrigin) => {
+  if (typeof pageOrigin !== "string" || location.origin !== pageOrigin)
+    return "refused";
+  postForm(action, fields, "_self");
+  return "posted";
+} });
 
 const isTicket = (text) => new RegExp(protocol.tokenPattern).test(text);
 const loginFrames = new Map();
@@ -54,22 +113,7 @@ Object.defineProperty(window, "appshellPostIntoFrame", { value: (ticket, action,
   let parent;
   try { parent = source.parent; } catch { parent = null; }
   if (!parent || parent === source || !isInTree(window, source)) return "gone";
-  const form = document.createElement("form");
-  form.method = "post";
-  form.action = action;
-  form.target = name;
-  form.acceptCharset = "ISO-8859-1";
-  form.style.display = "none";
-  for (const [field, value] of fields) {
-    const input = document.createElement("input");
-    input.type = "hidden";
-    input.name = field;
-    input.value = value;
-    form.appendChild(input);
-  }
-  (document.body || document.documentElement).appendChild(form);
-  form.submit();
-  form.remove();
+  postForm(action, fields, name);
   return "posted";
 } });
 
