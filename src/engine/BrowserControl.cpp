@@ -268,6 +268,16 @@ private:
             }
             if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
                 m_page.interceptFrameRequest(info);
+            // The engine sends a request its host loads with "Origin: null"
+            // whatever the host sets on it; here it takes the one a form of
+            // the application's would send.
+            BrowserControl &control = m_page.m_control;
+            if (type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame && info.requestMethod() == "POST"
+                && !control.m_loginPostUrl.isEmpty() && info.requestUrl() == control.m_loginPostUrl) {
+                control.m_loginPostUrl.clear();
+                if (!control.m_loginPostOrigin.isEmpty())
+                    info.setHttpHeader("Origin", control.m_loginPostOrigin);
+            }
         }
 
     private:
@@ -477,33 +487,39 @@ void BrowserControl::Navigate2(const QString &address, const BrowserTarget &targ
                           engine::pageOrigin(target.topDocument), {asWritten.navigation, asWritten.token});
         return;
     }
+    // The origin of the application's page the login is asked from; none
+    // (the start, a new window): the login page's own, as its own form.
+    const QString origin = asWritten.pageOrigin.isEmpty() ? engine::pageOrigin(url) : asWritten.pageOrigin;
     if (!asWritten.navigation.isValid() || asWritten.pageOrigin.isEmpty()) {
-        loadLoginPost(url, postData, headers);
+        loadLoginPost(url, postData, headers, origin);
         return;
     }
     m_issuedLogin = url; // until the page says how it wrote the address
     QPointer<BrowserControl> self(this);
-    handoff::askAddressesAsWritten(page(), [self, url, postData, headers, asWritten](const QStringList &written) {
+    handoff::askAddressesAsWritten(page(), [self, url, postData, headers, asWritten, origin](const QStringList &written) {
         if (!self || self->m_issuedLogin != url)
             return; // another navigation since
         const QString text = login::AddressAsWritten(written, asWritten.navigation);
         if (text.isEmpty() || !login::IsRewrittenByEngine(text)) {
-            self->loadLoginPost(url, postData, headers);
+            self->loadLoginPost(url, postData, headers, origin);
             return;
         }
         const QString action = AppendMachineMarker(text, asWritten.token);
         self->m_issuedLogin = QUrl(action);
         handoff::postFromTopDocument(self->page(), action, engine::formFields(postData), asWritten.pageOrigin,
-                                     [self, url, postData, headers](bool posted) {
+                                     [self, url, postData, headers, origin](bool posted) {
                                          // The document changed meanwhile: the shell's own request.
                                          if (self && !posted)
-                                             self->loadLoginPost(url, postData, headers);
+                                             self->loadLoginPost(url, postData, headers, origin);
                                      });
     });
 }
 
-void BrowserControl::loadLoginPost(const QUrl &url, const QByteArray &postData, const QString &headers)
+void BrowserControl::loadLoginPost(const QUrl &url, const QByteArray &postData, const QString &headers,
+                                   const QString &origin)
 {
+    m_loginPostUrl = url;
+    m_loginPostOrigin = origin.toLatin1();
     QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
     request.setPostData(postData);
     for (const auto &[name, value] : engine::headerFields(headers))

@@ -185,7 +185,7 @@ protected:
 
 private:
     friend class BrowserPage;
-    void loadLoginPost(const QUrl &url, const QByteArray &postData, const QString &headers);
+    void loadLoginPost(const QUrl &url, const QByteArray &postData, const QString &headers, const QString &origin);
     void setReadyState(int state);
     void recoverFromRendererLoss();
     void renewEnginePage();
@@ -208,6 +208,8 @@ private:
     login::HandOffLoop m_handOffs;
     QUrl m_issuedLogin;           // the top-level hand-off just loaded, until its navigation starts
     bool m_loginInFlight = false; // the top-level navigation is the hand-off's POST (and its redirects)
+    QUrl m_loginPostUrl;          // the shell's own hand-off POST, until its request goes out
+    QByteArray m_loginPostOrigin; // with this Origin
     bool m_showsHandOffAnswer = false; // the top document is what the hand-off's POST was answered with
     QSet<QString> m_framesAwaitingAnswer; // tickets of this top document's frame hand-offs not yet answered
     bool m_stopNavigation = false;

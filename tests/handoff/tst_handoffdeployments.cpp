@@ -121,6 +121,7 @@ void TestHandOffDeployments::httpsUpgradeIsTheApplication()
     const auto post = secure.requestsFor("/Login.aspx").constFirst();
     QVERIFY2(isMarked(post.target, "/Login.aspx?ReturnUrl=%2F"), post.target.constData());
     QCOMPARE(post.body, expectedBody("a&b=c"));
+    QCOMPARE(post.headers.value("origin"), tls.url("")); // the login page's own: no page before it
 
     form->WebBrowserMain->page()->runJavaScript("document.getElementById('go').click()");
     QVERIFY(waitUntil([&] { return postsTo(secure, "/Login.aspx") == 2; }, 15000));
