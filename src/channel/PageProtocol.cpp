@@ -11,6 +11,7 @@ QJsonObject pageProtocol(const QString &reportPrefix)
         {QStringLiteral("loginFrameReport"), QLatin1String(LoginFrameReport)},
         {QStringLiteral("loginAnsweredReport"), QLatin1String(LoginAnsweredReport)},
         {QStringLiteral("closeReport"), QLatin1String(CloseReport)},
+        {QStringLiteral("ownLoginFormReport"), QLatin1String(OwnLoginFormReport)},
         {QStringLiteral("handOffScheme"), QLatin1String(HandOffScheme)},
         {QStringLiteral("handOffFramePrefix"), QLatin1String(HandOffFramePrefix)},
         {QStringLiteral("dialogScheme"), QLatin1String(DialogScheme)},

@@ -101,7 +101,11 @@ public:
         });
     }
 
-    void forgetFrames() { m_frameNavigations.clear(); }
+    void forgetFrames()
+    {
+        m_frameNavigations.clear();
+        m_ownLoginForms.clear();
+    }
 
     // Its control is gone: the page is emptied, answers nothing any more and
     // reaches neither its control nor its window.
@@ -215,6 +219,15 @@ protected:
         case engine::PageReport::Kind::LoginAnswered:
             m_control.m_framesAwaitingAnswer.remove(report->value);
             break;
+        case engine::PageReport::Kind::OwnLoginForm: {
+            const qsizetype blank = report->value.indexOf(QLatin1Char(' '));
+            if (blank < 0)
+                break;
+            m_ownLoginForms.append({QUrl(report->value.mid(blank + 1)), QUrl(report->value.left(blank))});
+            while (m_ownLoginForms.size() > 8)
+                m_ownLoginForms.removeFirst();
+            break;
+        }
         case engine::PageReport::Kind::Close:
             platform::guarded([this] { m_events.WebBrowserMainCloseQuery(); });
             break;
@@ -314,6 +327,15 @@ private:
         request.target.frameTicket = channel::makeToken();
         request.topDocument = QWebEnginePage::url(); // the top document now
         request.target.topDocument = request.topDocument;
+        // A form of a frame's login page has said so before the engine asks.
+        if (type == NavigationTypeFormSubmitted) {
+            for (qsizetype i = 0; i < m_ownLoginForms.size(); ++i) {
+                if (m_ownLoginForms.at(i).first == url) {
+                    request.sourceDocument = m_ownLoginForms.takeAt(i).second;
+                    break;
+                }
+            }
+        }
         // A frame's redirect is not told from which request it comes: while
         // a hand-off into a frame of this document awaits its answer (however
         // long the server takes), any counts.
@@ -328,6 +350,7 @@ private:
     bool m_retired = false;
     FrameRequestInterceptor *m_interceptor = nullptr;
     handoff::FrameNavigationLedger m_frameNavigations;
+    QList<QPair<QUrl, QUrl>> m_ownLoginForms; // where a frame's login page form goes, from which document
 };
 
 void BrowserControl::contextMenuEvent(QContextMenuEvent *event)

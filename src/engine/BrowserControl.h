@@ -35,7 +35,8 @@ struct NavigationRequest
     BrowserTarget target;
     // For a frame: the address of the top document it is in.
     QUrl topDocument;
-    // At the top level: the document the navigation leaves.
+    // The document the navigation leaves: at the top level, and for a frame
+    // the login page whose form is submitted (the engine names no other).
     QUrl sourceDocument;
     // A redirect of a request that carries the login data (the hand-off's
     // POST, at the top level or in a frame): a 307 or 308 would send the

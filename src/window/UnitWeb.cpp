@@ -348,7 +348,7 @@ void TMainForm::WebBrowserMainBeforeNavigate2(BrowserControl &browser, const Nav
     context.inFrame = !request.target.isTopLevel;
     context.topDocument = request.topDocument;
     context.loopAllows = browser.mayHandOff();
-    context.formOfLoginPage = request.target.isTopLevel && request.type == QWebEnginePage::NavigationTypeFormSubmitted
+    context.formOfLoginPage = request.type == QWebEnginePage::NavigationTypeFormSubmitted
         && login::IsLoginPage(request.sourceDocument);
     switch (login::DecideHandOff(address, context)) {
     case login::HandOffDecision::HandOff:

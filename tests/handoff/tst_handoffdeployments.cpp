@@ -80,6 +80,7 @@ private slots:
     void answersOwnRefreshGoesOn();
     void loginElsewhereIsSaid();
     void listedOriginsAsWritten();
+    void whatTheUserTypedIsSentAsTyped_data();
     void whatTheUserTypedIsSentAsTyped();
     void frameHandOffAwaitsItsAnswer_data();
     void frameHandOffAwaitsItsAnswer();
@@ -515,19 +516,34 @@ void TestHandOffDeployments::listedOriginsAsWritten()
 
 // The user types into the form of the login page the hand-off brought and
 // presses Enter: the server receives what was typed, not another hand-off.
+void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped_data()
+{
+    QTest::addColumn<bool>("inFrame");
+    QTest::newRow("top level") << false;
+    QTest::newRow("in a frame") << true;
+}
+
 void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped()
 {
+    QFETCH(bool, inFrame);
+    const QString doc = inFrame ? "frames[0].document" : "document";
     const QByteArray loginPage = page("login", "<form method='post' action='Login.aspx'>"
                                                "<input id='user' name='user'></form>");
     server->setPage("/Login.aspx", loginPage);
     HttpCaptureServer::Response answer;
     answer.body = loginPage;
     server->setPostPage("/Login.aspx", answer);
-    server->setPage("/start", page("/start", "<a id='go' href='/Login.aspx'>log in</a>"));
+    const QByteArray link = "<a id='go' href='/Login.aspx'>log in</a>";
+    server->setPage("/start", inFrame ? page("/start", "<iframe name='work' src='/frame'></iframe>") : page("/start", link));
+    server->setPage("/frame", page("/frame", link));
     TMainForm *form = openWith(server->urlString("/start"));
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
-    form->WebBrowserMain->page()->runJavaScript("document.getElementById('go').click()");
-    QVERIFY(waitForTitle(form->WebBrowserMain, "login"));
+    if (inFrame)
+        waitForFrameLink(form);
+    form->WebBrowserMain->page()->runJavaScript(doc + ".getElementById('go').click()");
+    QVERIFY(waitUntil([&] {
+        return evaluate(form->WebBrowserMain, "!!" + doc + ".getElementById('user')", 2000).toBool();
+    }, 15000));
     QCOMPARE(postsTo(*server, "/Login.aspx"), 1);
 
     form->activateWindow();
@@ -536,12 +552,12 @@ void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped()
     form->WebBrowserMain->setFocus();
     // The page gives its field the focus, as login pages do; the user types.
     QVERIFY(waitUntil([&] {
-        return evaluate(form->WebBrowserMain, "document.getElementById('user').focus();"
-                                              " document.hasFocus() && document.activeElement.id === 'user'").toBool();
+        return evaluate(form->WebBrowserMain, doc + ".getElementById('user').focus();"
+                                              " " + doc + ".hasFocus() && " + doc + ".activeElement.id === 'user'").toBool();
     }));
     // A new page takes keys only once the engine has shown it: a key that
     // changes nothing (Shift) tells when it does.
-    evaluate(form->WebBrowserMain, "window.__keys = false; addEventListener('keydown', () => window.__keys = true, true); 0");
+    evaluate(form->WebBrowserMain, "window.__keys = false; " + doc + ".addEventListener('keydown', () => window.__keys = true, true); 0");
     QVERIFY(waitUntil([&] {
         QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Shift);
         return evaluate(form->WebBrowserMain, "window.__keys").toBool();
@@ -550,8 +566,8 @@ void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped()
     for (qsizetype i = 0; i < typed.size(); ++i) {
         QTest::keyClicks(form->WebBrowserMain->focusProxy(), typed.mid(i, 1));
         QVERIFY2(waitUntil([&] {
-            return evaluate(form->WebBrowserMain, "document.getElementById('user').value").toString() == typed.left(i + 1);
-        }, 5000), qPrintable(evaluate(form->WebBrowserMain, "document.getElementById('user').value").toString()));
+            return evaluate(form->WebBrowserMain, doc + ".getElementById('user').value").toString() == typed.left(i + 1);
+        }, 5000), qPrintable(evaluate(form->WebBrowserMain, doc + ".getElementById('user').value").toString()));
     }
     QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Return);
     QVERIFY(waitUntil([&] { return postsTo(*server, "/Login.aspx") == 2; }, 15000));
@@ -561,6 +577,8 @@ void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped()
     QCOMPARE(logins[1].target, "/Login.aspx");
     QCOMPARE(logins[1].body, "user=wang");
     QCOMPARE(fieldRequests(*server), 1);
+    if (inFrame)
+        QCOMPARE(form->WebBrowserMain->title(), "/start"); // the answer is the frame's
 }
 
 // A frame's hand-off counts as carrying the login data until its answer is

@@ -25,15 +25,27 @@ const keepWritten = (url) => {
   if (writtenAddresses.length > 16)
     writtenAddresses.shift();
 };
+// A frame's login page whose form is submitted (what the user typed there)
+// tells the shell before the engine asks about the navigation, which names
+// no document it leaves.
+const isLoginPage = () => /login\.aspx/i.test(location.pathname + location.search);
+let submitting = false;
+document.addEventListener("submit", () => {
+  submitting = true;
+  setTimeout(() => { submitting = false; });
+}, true);
 if (window.navigation) {
   window.navigation.addEventListener("navigate", (event) => {
     const url = event.destination && event.destination.url;
     if (typeof url !== "string" || !isLoginText(url))
       return;
-    if (window.top === window)
+    if (window.top === window) {
       keepWritten(url);
-    else
-      window.top.postMessage({ [protocol.loginAddressMessage]: url }, "*");
+      return;
+    }
+    if ((event.formData || submitting) && isLoginPage())
+      report(protocol.reportPrefix + protocol.ownLoginFormReport + location.href + " " + url);
+    window.top.postMessage({ [protocol.loginAddressMessage]: url }, "*");
   }, true);
 }
 if (window.top !== window)
