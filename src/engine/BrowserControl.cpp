@@ -510,9 +510,7 @@ void BrowserControl::Navigate2(const QString &address, const BrowserTarget &targ
                           engine::pageOrigin(target.topDocument), {asWritten.navigation, asWritten.token});
         return;
     }
-    // The origin of the application's page the login is asked from; none
-    // (the start, a new window): the login page's own, as its own form.
-    const QString origin = asWritten.pageOrigin.isEmpty() ? engine::pageOrigin(url) : asWritten.pageOrigin;
+    const QString origin = asWritten.leftOrigin.isEmpty() ? engine::pageOrigin(url) : asWritten.leftOrigin;
     if (!asWritten.navigation.isValid() || asWritten.pageOrigin.isEmpty()) {
         loadLoginPost(url, postData, headers, origin);
         return;

@@ -109,12 +109,15 @@ public:
     // engine hands the shell a re-encoded one), `address` is `asWritten`'s
     // text marked the same way. At the top level only the document of
     // `pageOrigin` may post it itself, by a form; none named, or its text
-    // not kept or the same, the request goes as `address`.
+    // not kept or the same, the request goes as `address`, with the
+    // `Origin` of the page the navigation leaves (`leftOrigin`; none: the
+    // login page's own), as a form of that page would.
     struct AsWritten
     {
         QUrl navigation; // as the engine handed it over
         QString token;   // of `address`'s marker
         QString pageOrigin;
+        QString leftOrigin;
     };
     void Navigate2(const QString &address, const BrowserTarget &target,
                    const QByteArray &postData, const QString &headers, const AsWritten &asWritten = {});

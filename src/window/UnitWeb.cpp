@@ -369,29 +369,31 @@ void TMainForm::WebBrowserMainBeforeNavigate2(BrowserControl &browser, const Nav
     // reports location.replace as a redirect too) may be posted to as the
     // page wrote it, if its document kept that text; at the top level by
     // the document it leaves, if that is the application's.
-    QUrl written;
-    QString postingOrigin;
+    BrowserControl::AsWritten asWritten;
     if (request.type != QWebEnginePage::NavigationTypeTyped) {
-        written = request.url;
-        if (request.target.isTopLevel && login::IsApplicationAddress(request.sourceDocument, origins))
-            postingOrigin = engine::pageOrigin(request.sourceDocument);
+        asWritten.navigation = request.url;
+        if (request.target.isTopLevel) {
+            asWritten.leftOrigin = engine::pageOrigin(request.sourceDocument);
+            if (login::IsApplicationAddress(request.sourceDocument, origins))
+                asWritten.pageOrigin = asWritten.leftOrigin;
+        }
     }
     // Re-issued once the engine is done with this navigation.
     QTimer::singleShot(0, &browser, [this, browser = QPointer<BrowserControl>(&browser), address,
-                                     target = request.target, written, postingOrigin] {
-        handOffLogin(browser, address, target, written, postingOrigin);
+                                     target = request.target, asWritten] {
+        handOffLogin(browser, address, target, asWritten);
     });
 }
 
 void TMainForm::handOffLogin(QPointer<BrowserControl> browser, const QString &address,
-                             const BrowserTarget &target, const QUrl &written, const QString &postingOrigin)
+                             const BrowserTarget &target, BrowserControl::AsWritten asWritten)
 {
     try {
         const LoginRequest login = BuildLoginRequest(address);
         if (!browser)
             return; // its window went away while the settings were read
-        browser->Navigate2(login.address, target, login.bodyBytes, login.headers,
-                           {written, login.token, postingOrigin});
+        asWritten.token = login.token;
+        browser->Navigate2(login.address, target, login.bodyBytes, login.headers, asWritten);
         return;
     } catch (const platform::Error &error) {
         platform::showWarningBox(error.message());

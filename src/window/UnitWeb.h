@@ -87,7 +87,7 @@ private:
     void showLoginNote(const QString &text);
     void clearLoginNote();
     void handOffLogin(QPointer<BrowserControl> browser, const QString &address, const BrowserTarget &target,
-                      const QUrl &written, const QString &postingOrigin);
+                      BrowserControl::AsWritten asWritten);
 
     QMenu *m_systemMenu = nullptr;
     PageDialogs *m_pageDialogs = nullptr;
