@@ -375,10 +375,14 @@ void TestHandOffDeployments::handOffRedirectedElsewhereIsStopped_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("inFrame");
     QTest::addColumn<bool>("openRedirect"); // the login address is /go?to=<other>/login.aspx
+    QTest::addColumn<bool>("lowerCaseEscape"); // posted by the page's own form, to its text
     for (const bool inFrame : {false, true}) {
         for (const int status : {301, 302, 303, 307, 308})
-            QTest::addRow("%d%s", status, inFrame ? ", in a frame" : "") << status << inFrame << false;
-        QTest::addRow("open redirect, 307%s", inFrame ? ", in a frame" : "") << 307 << inFrame << true;
+            QTest::addRow("%d%s", status, inFrame ? ", in a frame" : "") << status << inFrame << false << false;
+        QTest::addRow("open redirect, 307%s", inFrame ? ", in a frame" : "") << 307 << inFrame << true << false;
+        for (const int status : {307, 308})
+            QTest::addRow("%d, the address as written%s", status, inFrame ? ", in a frame" : "")
+                << status << inFrame << false << true;
     }
 }
 
@@ -387,10 +391,12 @@ void TestHandOffDeployments::handOffRedirectedElsewhereIsStopped()
     QFETCH(int, status);
     QFETCH(bool, inFrame);
     QFETCH(bool, openRedirect);
+    QFETCH(bool, lowerCaseEscape);
     HttpCaptureServer other("127.0.0.2");
     const QByteArray elsewhere = other.url(openRedirect ? "/login.aspx" : "/collect");
     const QByteArray loginPath = openRedirect ? "/go" : "/login.aspx";
-    const QByteArray loginAddress = openRedirect ? "/go?to=" + elsewhere : QByteArray("/login.aspx");
+    const QByteArray loginAddress = openRedirect ? "/go?to=" + elsewhere
+                                                 : QByteArray(lowerCaseEscape ? "/login.aspx?r=%2fx" : "/login.aspx");
     server->setPostPage(loginPath, redirect(status, elsewhere));
     server->setPage("/frame", page("/frame", "<a id='go' href='" + loginAddress + "'>log in</a>"));
     server->setPage("/start", inFrame ? page("/start", "<iframe name='work' src='/frame'></iframe>")
@@ -405,6 +411,9 @@ void TestHandOffDeployments::handOffRedirectedElsewhereIsStopped()
     QVERIFY2(waitUntil([&] { return stateText(form) == said; }, 15000), qPrintable(stateText(form)));
     settle(1000);
     QCOMPARE(postsTo(*server, loginPath), 1);
+    if (lowerCaseEscape)
+        QVERIFY2(isMarked(server->requestsFor(loginPath).constLast().target, loginAddress),
+                 server->requestsFor(loginPath).constLast().target.constData());
     QCOMPARE(fieldRequests(*server), 1);
     QCOMPARE(other.requests().size(), 0); // nothing at all, identifying or not
     QCOMPARE(stateText(form), said);
