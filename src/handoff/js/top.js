@@ -1,8 +1,10 @@
-// The top document's half of a frame's login hand-off. Runs in a world of
-// its own in every document. Every document gets back the name its frame
-// had before a hand-off renamed it; the top document keeps the frames that
-// show a hand-off page (they report themselves by message, see frame.js)
-// until the shell has it post their login form, or tell them none comes.
+// The page's half of a login hand-off. Runs in a world of its own in every
+// document. Every document gets back the name its frame had before a
+// hand-off renamed it, and keeps the text of its login navigations as the
+// page wrote them; the top document keeps the frames that show a hand-off
+// page (they report themselves by message, see frame.js) until the shell
+// has it post their login form, or tell them none comes, and posts the top
+// page's own login form where the address must stay as written.
 if (location.protocol === protocol.handOffScheme + ":")
   return;
 const ticketSource = protocol.tokenPattern.replace(/^\^/, "").replace(/\$$/, "");
