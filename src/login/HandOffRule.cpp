@@ -162,14 +162,78 @@ void HandOffLoop::handedOff(qint64 nowMs)
     m_times.append(nowMs);
 }
 
-// The address comes last: a long one is cut where the status bar ends, the
-// reason never is.
+namespace {
+
+int hexValue(QChar c)
+{
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        return c.unicode() - '0';
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+        return c.unicode() - 'a' + 10;
+    if (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+        return c.unicode() - 'A' + 10;
+    return -1;
+}
+
+// The byte of the escape at `at` of `text`, or -1.
+int escapedByte(const QString &text, qsizetype at)
+{
+    if (at + 2 >= text.size() || text.at(at) != QLatin1Char('%'))
+        return -1;
+    const int high = hexValue(text.at(at + 1));
+    const int low = hexValue(text.at(at + 2));
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+bool isUnreserved(int byte)
+{
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
+        || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+}
+
+// Whether `written` is `encoded` (an address as QUrl writes it) with only
+// its escapes spelled otherwise: in another case, an unreserved character
+// escaped, or one of the characters QUrl escapes and the engine reads alike
+// left as it is. Any other difference (a backslash QUrl escapes and the engine
+// reads as "/", a tab the engine drops) may name another host or path to
+// the engine than to the shell.
+bool differsOnlyInEscapes(const QString &written, const QString &encoded)
+{
+    static const QString readAlike = QStringLiteral("\"<>^`{|}");
+    qsizetype at = 0;
+    qsizetype their = 0;
+    while (at < written.size() && their < encoded.size()) {
+        const QChar c = written.at(at);
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || c == QLatin1Char('\\'))
+            return false;
+        const int byte = escapedByte(written, at);
+        const int theirByte = escapedByte(encoded, their);
+        if (byte >= 0 && byte == theirByte) {
+            at += 3;
+            their += 3;
+        } else if (byte >= 0 && isUnreserved(byte) && encoded.at(their).unicode() == byte) {
+            at += 3;
+            their += 1;
+        } else if (byte < 0 && readAlike.contains(c) && theirByte == c.unicode()) {
+            at += 1;
+            their += 3;
+        } else if (byte < 0 && c == encoded.at(their)) {
+            at += 1;
+            their += 1;
+        } else {
+            return false;
+        }
+    }
+    return at == written.size() && their == encoded.size();
+}
+
+} // namespace
+
 QString AddressAsWritten(const QStringList &written, const QUrl &navigation)
 {
-    const QByteArray engines = navigation.toEncoded();
+    const QString engines = QString::fromLatin1(navigation.toEncoded());
     for (auto it = written.crbegin(); it != written.crend(); ++it) {
-        const QUrl parsed(*it);
-        if (parsed.isValid() && parsed.toEncoded() == engines)
+        if (differsOnlyInEscapes(*it, engines))
             return *it;
     }
     return QString();
@@ -180,6 +244,8 @@ bool IsRewrittenByEngine(const QString &address)
     return QString::fromLatin1(QUrl(address).toEncoded()) != address;
 }
 
+// The address comes last: a long one is cut where the status bar ends, the
+// reason never is.
 QString NotSentText(const QString &address)
 {
     return QStringLiteral("登录信息未发送，此地址不是本应用程序的地址：%1").arg(address);

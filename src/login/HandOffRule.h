@@ -92,8 +92,10 @@ HandOffDecision DecideHandOff(const QString &address, const HandOffContext &cont
 // in upper case and an escaped letter, digit or "-._~" as the character
 // itself; a page's document keeps the text as written. Of `written` (the
 // addresses a page's own navigations had, as its documents have them, the
-// latest last), the latest that the engine hands over as `navigation`;
-// empty when none is.
+// latest last), the latest that differs from `navigation` only in how its
+// escapes are spelled; empty when none does. A text the engine would read
+// as another address (a backslash, a blank, a character beyond ASCII) is
+// none: any document can send the top document a text.
 QString AddressAsWritten(const QStringList &written, const QUrl &navigation);
 
 // Whether the engine would load `address` with other bytes than these.

@@ -76,6 +76,7 @@ private slots:
     void refusalPageGoingBackGetsThreePosts();
     void handOffRedirectedElsewhereIsStopped_data();
     void handOffRedirectedElsewhereIsStopped();
+    void anotherSitesTextIsNoLoginAddress();
     void startPagesScriptIsNoRedirect();
     void answersOwnRefreshGoesOn();
     void loginElsewhereIsSaid();
@@ -419,6 +420,35 @@ void TestHandOffDeployments::handOffRedirectedElsewhereIsStopped()
     QCOMPARE(stateText(form), said);
     QCOMPARE(form->WebBrowserMain->title(), "/start");
     QVERIFY(warnings->warnings().isEmpty());
+}
+
+// A frame of another site hands the top document a text for the login
+// address that names the application's server to the shell (a user name
+// ending in a backslash) and its own host to the engine. The application
+// then redirects to its login page under that user name: the login data
+// goes to the application's server, nothing to the other site.
+void TestHandOffDeployments::anotherSitesTextIsNoLoginAddress()
+{
+    HttpCaptureServer other("127.0.0.2");
+    const QByteArray otherHost = other.url("").mid(int(qstrlen("http://")));
+    const QByteArray appHost = server->url("").mid(int(qstrlen("http://")));
+    const QByteArray forged = "http://" + otherHost + "\\\\@" + appHost + "/Login.aspx";
+    other.setPage("/ad", page("/ad", "<script>top.postMessage({appshellLoginAddress: '" + forged + "'}, '*');</script>"));
+    server->setRedirect("/go", "http://" + otherHost + "%5C@" + appHost + "/Login.aspx");
+    server->setPage("/start", page("/start", "<a id='go' href='/go'>log in</a>"
+                                             "<script>addEventListener('message', () => { window.heard = true; });</script>"
+                                             "<iframe src='" + other.url("/ad") + "'></iframe>"));
+    TMainForm *form = openWith(server->urlString("/start"));
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    // The shell's listener comes before the page's.
+    QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "window.heard === true").toBool(); }, 15000));
+    form->WebBrowserMain->page()->runJavaScript("document.getElementById('go').click()");
+    QVERIFY(waitUntil([&] { return postsTo(*server, "/Login.aspx") + other.requests().size() > 1; }, 15000));
+    settle(1000);
+    QCOMPARE(fieldRequests(other), 0);
+    QCOMPARE(other.requests().size(), 1); // the frame's own page, nothing else
+    QCOMPARE(postsTo(*server, "/Login.aspx"), 1);
+    QCOMPARE(fieldRequests(*server), 1);
 }
 
 // The start page's own script sends the browser to another site's login page

@@ -289,6 +289,20 @@ void TestHandOffRule::addressAsWritten_data()
     QTest::newRow("an escaped delimiter is not the delimiter")
         << QStringList{"http://h/Login.aspx%3fx=1"} << "http://h/Login.aspx?x=1" << QString();
     QTest::newRow("none written") << QStringList{} << engines << QString();
+    // The shell and the engine would read these as different addresses.
+    QTest::newRow("a backslash in the user name names another host to the engine")
+        << QStringList{"http://other\\@h/Login.aspx"} << "http://other%5C@h/Login.aspx" << QString();
+    QTest::newRow("a backslash in the path is a slash to the engine")
+        << QStringList{"http://h/a\\..\\Login.aspx"} << "http://h/a%5C..%5CLogin.aspx" << QString();
+    QTest::newRow("a tab the engine drops") << QStringList{"http://h/Login.aspx?a=\tb"} << "http://h/Login.aspx?a=%09b"
+                                            << QString();
+    QTest::newRow("a blank") << QStringList{"http://h/Login.aspx?a= b"} << "http://h/Login.aspx?a=%20b" << QString();
+    QTest::newRow("beyond ASCII") << QStringList{QString::fromUtf8("http://h/Login.aspx?a=\xC3\xA9")}
+                                  << "http://h/Login.aspx?a=%C3%A9" << QString();
+    // Characters QUrl escapes and the engine sends as they are.
+    QTest::newRow("a bar and braces left as written")
+        << QStringList{"http://h/Login.aspx?a=|{%7e}"} << "http://h/Login.aspx?a=%7C%7B~%7D"
+        << "http://h/Login.aspx?a=|{%7e}";
 }
 
 void TestHandOffRule::addressAsWritten()
