@@ -36,9 +36,18 @@ document.addEventListener("submit", () => {
   submitting = true;
   setTimeout(() => { submitting = false; });
 }, true);
+// The address this document's own login form is posting to: the page's
+// navigate listeners, registered after this one, do not hear of it (they
+// would see the login data).
+let postingTo = null;
 if (window.navigation) {
   window.navigation.addEventListener("navigate", (event) => {
     const url = event.destination && event.destination.url;
+    if (postingTo !== null && url === postingTo) {
+      postingTo = null;
+      event.stopImmediatePropagation();
+      return;
+    }
     if (typeof url !== "string" || !isLoginText(url))
       return;
     if (window.top === window) {
@@ -61,14 +70,17 @@ window.addEventListener("message", (event) => {
 Object.defineProperty(window, "appshellLoginAddresses", { value: () => writtenAddresses.slice() });
 
 // A hidden form of this document posting `fields` to `action` into the
-// frame or window named `target`.
+// frame or window named `target`; whether it went. The login data is for the
+// server alone: in a closed shadow tree no observer, formdata listener or
+// mutation event of the page's reaches the form or its fields.
 const postForm = (action, fields, target) => {
+  const host = document.createElement("span");
+  host.style.display = "none";
   const form = document.createElement("form");
   form.method = "post";
   form.action = action;
   form.target = target;
   form.acceptCharset = "ISO-8859-1";
-  form.style.display = "none";
   for (const [field, value] of fields) {
     const input = document.createElement("input");
     input.type = "hidden";
@@ -76,9 +88,14 @@ const postForm = (action, fields, target) => {
     input.value = value;
     form.appendChild(input);
   }
-  (document.body || document.documentElement).appendChild(form);
-  form.submit();
-  form.remove();
+  host.attachShadow({ mode: "closed" }).appendChild(form);
+  (document.body || document.documentElement).appendChild(host);
+  // A page's listener may have taken the form out again as it went in.
+  const connected = form.isConnected;
+  if (connected)
+    form.submit();
+  host.remove();
+  return connected;
 };
 
 // Posts the fields to `action` from this document itself, if it is still
@@ -86,8 +103,11 @@ const postForm = (action, fields, target) => {
 Object.defineProperty(window, "appshellPostTop", { value: (action, fields, pageOrigin) => {
   if (typeof pageOrigin !== "string" || location.origin !== pageOrigin)
     return "refused";
-  postForm(action, fields, "_self");
-  return "posted";
+  postingTo = new URL(action, document.baseURI).href;
+  if (postForm(action, fields, "_self"))
+    return "posted";
+  postingTo = null;
+  return "refused";
 } });
 
 const isTicket = (text) => new RegExp(protocol.tokenPattern).test(text);
@@ -127,8 +147,7 @@ Object.defineProperty(window, "appshellPostIntoFrame", { value: (ticket, action,
   let parent;
   try { parent = source.parent; } catch { parent = null; }
   if (!parent || parent === source || !isInTree(window, source)) return "gone";
-  postForm(action, fields, name);
-  return "posted";
+  return postForm(action, fields, name) ? "posted" : "refused";
 } });
 
 // Tells a waiting frame that no login request comes.
