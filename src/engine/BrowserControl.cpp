@@ -131,6 +131,7 @@ protected:
             request.url = url;
             request.type = type;
             request.sourceDocument = QWebEnginePage::url();
+            request.userSubmittedLoginForm = type == NavigationTypeFormSubmitted && !takeOwnLoginForm(url).isEmpty();
             if (type != NavigationTypeRedirect)
                 m_control.m_loginInFlight = !m_control.m_issuedLogin.isEmpty() && url == std::exchange(m_control.m_issuedLogin, QUrl());
             request.carriesLoginData = type == NavigationTypeRedirect && m_control.m_loginInFlight;
@@ -316,6 +317,17 @@ private:
         info.redirect(handoff::frameHandOffAddress(ticket));
     }
 
+    // The login page whose form the user submitted to `url`, as its document
+    // said before the engine asked; none: empty.
+    QUrl takeOwnLoginForm(const QUrl &url)
+    {
+        for (qsizetype i = 0; i < m_ownLoginForms.size(); ++i) {
+            if (m_ownLoginForms.at(i).first == url)
+                return m_ownLoginForms.takeAt(i).second;
+        }
+        return QUrl();
+    }
+
     // Raises the before-navigate event for a frame; the ticket that now
     // stands for the frame if the window cancelled the navigation, else empty.
     QString frameNavigation(const QUrl &url, NavigationType type)
@@ -327,14 +339,9 @@ private:
         request.target.frameTicket = channel::makeToken();
         request.topDocument = QWebEnginePage::url(); // the top document now
         request.target.topDocument = request.topDocument;
-        // A form of a frame's login page has said so before the engine asks.
         if (type == NavigationTypeFormSubmitted) {
-            for (qsizetype i = 0; i < m_ownLoginForms.size(); ++i) {
-                if (m_ownLoginForms.at(i).first == url) {
-                    request.sourceDocument = m_ownLoginForms.takeAt(i).second;
-                    break;
-                }
-            }
+            request.sourceDocument = takeOwnLoginForm(url);
+            request.userSubmittedLoginForm = !request.sourceDocument.isEmpty();
         }
         // A frame's redirect is not told from which request it comes: while
         // a hand-off into a frame of this document awaits its answer (however
@@ -350,7 +357,7 @@ private:
     bool m_retired = false;
     FrameRequestInterceptor *m_interceptor = nullptr;
     handoff::FrameNavigationLedger m_frameNavigations;
-    QList<QPair<QUrl, QUrl>> m_ownLoginForms; // where a frame's login page form goes, from which document
+    QList<QPair<QUrl, QUrl>> m_ownLoginForms; // where a login page's form the user submitted goes, from which document
 };
 
 void BrowserControl::contextMenuEvent(QContextMenuEvent *event)

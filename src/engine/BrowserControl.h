@@ -36,8 +36,11 @@ struct NavigationRequest
     // For a frame: the address of the top document it is in.
     QUrl topDocument;
     // The document the navigation leaves: at the top level, and for a frame
-    // the login page whose form is submitted (the engine names no other).
+    // the login page whose form the user submitted (the engine names no other).
     QUrl sourceDocument;
+    // A form of a login page that the user submitted (what the user typed
+    // there), as its document said; not one the page's script submitted.
+    bool userSubmittedLoginForm = false;
     // A redirect of a request that carries the login data (the hand-off's
     // POST, at the top level or in a frame): a 307 or 308 would send the
     // body again to where it leads.

@@ -360,7 +360,7 @@ void TMainForm::WebBrowserMainBeforeNavigate2(BrowserControl &browser, const Nav
     context.topDocument = request.topDocument;
     context.loopAllows = browser.mayHandOff();
     context.formOfLoginPage = request.type == QWebEnginePage::NavigationTypeFormSubmitted
-        && login::IsLoginPage(request.sourceDocument);
+        && request.userSubmittedLoginForm && login::IsLoginPage(request.sourceDocument);
     switch (login::DecideHandOff(address, context)) {
     case login::HandOffDecision::HandOff:
         break;

@@ -85,6 +85,8 @@ private slots:
     void listedOriginsAsWritten();
     void whatTheUserTypedIsSentAsTyped_data();
     void whatTheUserTypedIsSentAsTyped();
+    void loginPagesOwnScriptSubmitIsHandedOff_data();
+    void loginPagesOwnScriptSubmitIsHandedOff();
     void frameHandOffAwaitsItsAnswer_data();
     void frameHandOffAwaitsItsAnswer();
 
@@ -730,6 +732,43 @@ void TestHandOffDeployments::frameHandOffAwaitsItsAnswer()
     QCOMPARE(fieldRequests(other), 0);
     QCOMPARE(stateText(form), window::MakerName);
     QVERIFY(warnings->warnings().isEmpty());
+}
+
+void TestHandOffDeployments::loginPagesOwnScriptSubmitIsHandedOff_data()
+{
+    QTest::addColumn<bool>("inFrame");
+    QTest::newRow("top level") << false;
+    QTest::newRow("in a frame") << true;
+}
+
+// The page answering the hand-off is itself a login page that submits its
+// hidden form to the next step by script as it loads: nobody typed anything
+// there, so that login navigation is handed off like any other.
+void TestHandOffDeployments::loginPagesOwnScriptSubmitIsHandedOff()
+{
+    QFETCH(bool, inFrame);
+    HttpCaptureServer::Response stepOne;
+    stepOne.body = page("step one", "<form method='post' action='/step/Login.aspx?step=2'>"
+                                    "<input type='hidden' name='ticket' value='t1'></form>"
+                                    "<script>document.forms[0].submit();</script>");
+    server->setPostPage("/Login.aspx", stepOne);
+    HttpCaptureServer::Response welcome;
+    welcome.body = page("welcome", "in");
+    server->setPostPage("/step/Login.aspx", welcome);
+    const QByteArray link = "<a id='go' href='/Login.aspx'>log in</a>";
+    server->setPage("/start", inFrame ? page("/start", "<iframe name='work' src='/frame'></iframe>") : page("/start", link));
+    server->setPage("/frame", page("/frame", link));
+    TMainForm *form = openWith(server->urlString("/start"));
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    if (inFrame)
+        waitForFrameLink(form);
+    form->WebBrowserMain->page()->runJavaScript(inFrame ? "frames[0].document.getElementById('go').click()"
+                                                        : "document.getElementById('go').click()");
+    QVERIFY(waitUntil([&] { return postsTo(*server, "/step/Login.aspx") == 1; }, 15000));
+    const HttpCaptureServer::Request step = server->requestsFor("/step/Login.aspx").constLast();
+    QVERIFY2(isMarked(step.target, "/step/Login.aspx?step=2"), step.target.constData());
+    QCOMPARE(fieldsOf(step.body), fieldsOf(expectedBody("a&b=c")));
+    QCOMPARE(postsTo(*server, "/Login.aspx"), 1);
 }
 
 int main(int argc, char **argv)

@@ -27,9 +27,10 @@ const keepWritten = (url) => {
   if (writtenAddresses.length > 16)
     writtenAddresses.shift();
 };
-// A frame's login page whose form is submitted (what the user typed there)
-// tells the shell before the engine asks about the navigation, which names
-// no document it leaves.
+// A login page whose form the user submits (what the user typed there)
+// tells the shell before the engine asks about the navigation, which says
+// neither who asked nor, in a frame, which document it leaves; a form the
+// page's script submits on its own is handed off like any login navigation.
 const isLoginPage = () => /login\.aspx/i.test(location.pathname + location.search);
 let submitting = false;
 document.addEventListener("submit", () => {
@@ -50,12 +51,12 @@ if (window.navigation) {
     }
     if (typeof url !== "string" || !isLoginText(url))
       return;
+    if ((event.formData || submitting) && event.userInitiated && isLoginPage())
+      report(protocol.reportPrefix + protocol.ownLoginFormReport + location.href + " " + url);
     if (window.top === window) {
       keepWritten(url);
       return;
     }
-    if ((event.formData || submitting) && isLoginPage())
-      report(protocol.reportPrefix + protocol.ownLoginFormReport + location.href + " " + url);
     window.top.postMessage({ [protocol.loginAddressMessage]: url }, "*");
   }, true);
 }
