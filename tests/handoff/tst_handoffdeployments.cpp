@@ -87,6 +87,7 @@ private slots:
     void whatTheUserTypedIsSentAsTyped();
     void loginPagesOwnScriptSubmitIsHandedOff_data();
     void loginPagesOwnScriptSubmitIsHandedOff();
+    void buttonsScriptSubmitGoesAsTheUserSentIt();
     void frameHandOffAwaitsItsAnswer_data();
     void frameHandOffAwaitsItsAnswer();
 
@@ -769,6 +770,37 @@ void TestHandOffDeployments::loginPagesOwnScriptSubmitIsHandedOff()
     QVERIFY2(isMarked(step.target, "/step/Login.aspx?step=2"), step.target.constData());
     QCOMPARE(fieldsOf(step.body), fieldsOf(expectedBody("a&b=c")));
     QCOMPARE(postsTo(*server, "/Login.aspx"), 1);
+}
+
+// The login page's button runs the page's script, which checks the field
+// and submits the form (how pages of that time log in): the user's click
+// sent it, so it goes as it is.
+void TestHandOffDeployments::buttonsScriptSubmitGoesAsTheUserSentIt()
+{
+    const QByteArray loginPage = page("login", "<form method='post' action='Login.aspx'>"
+                                               "<input name='user' value='wang'></form>"
+                                               "<input type='button' id='ok' value='OK' style='width:200px;height:60px'"
+                                               " onclick='if (document.forms[0].user.value) document.forms[0].submit()'>");
+    server->setPage("/Login.aspx", loginPage);
+    HttpCaptureServer::Response answer;
+    answer.body = loginPage;
+    server->setPostPage("/Login.aspx", answer);
+    server->setPage("/start", page("/start", "<a id='go' href='/Login.aspx'>log in</a>"));
+    TMainForm *form = openWith(server->urlString("/start"));
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    form->WebBrowserMain->page()->runJavaScript("document.getElementById('go').click()");
+    QVERIFY(waitForTitle(form->WebBrowserMain, "login"));
+    QCOMPARE(postsTo(*server, "/Login.aspx"), 1);
+    form->activateWindow();
+    form->raise();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QVERIFY(clickElement(form->WebBrowserMain, "#ok"));
+    QVERIFY(waitUntil([&] { return postsTo(*server, "/Login.aspx") == 2; }, 15000));
+    settle(500);
+    QCOMPARE(postsTo(*server, "/Login.aspx"), 2);
+    const HttpCaptureServer::Request sent = server->requestsFor("/Login.aspx").constLast();
+    QCOMPARE(sent.target, "/Login.aspx");
+    QCOMPARE(sent.body, "user=wang");
 }
 
 int main(int argc, char **argv)

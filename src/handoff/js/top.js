@@ -51,7 +51,10 @@ if (window.navigation) {
     }
     if (typeof url !== "string" || !isLoginText(url))
       return;
-    if ((event.formData || submitting) && event.userInitiated && isLoginPage())
+    // A button's script submitting the form has the user's click, though
+    // the engine calls only the browser's own submission the user's.
+    const byTheUser = event.userInitiated || (navigator.userActivation && navigator.userActivation.isActive);
+    if ((event.formData || submitting) && byTheUser && isLoginPage())
       report(protocol.reportPrefix + protocol.ownLoginFormReport + location.href + " " + url);
     if (window.top === window) {
       keepWritten(url);
