@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QEventLoop>
+#include <QPointer>
 #include <QWidget>
 
 namespace engine {
@@ -117,29 +118,50 @@ void DialogGate::reportStopped(QWidget *view) const
 
 int DialogGate::exec(QDialog &dialog, QWidget *view)
 {
-    if (m_endingAll || (view && m_ending.contains(view)))
-        return QDialog::Rejected;
     // Not modal for the window system: a modal dialog keeps every close
     // request from the windows it blocks, and a page asking for the next
     // one as each closes would hold the program for good.
     dialog.setWindowModality(Qt::NonModal);
-    QEventLoop loop;
-    int result = QDialog::Rejected;
-    connect(&dialog, &QDialog::finished, &loop, [&](int code) {
-        result = code;
-        loop.quit();
+    return run(dialog, view, [&dialog] {
+        QPointer<QDialog> guard(&dialog);
+        QEventLoop loop;
+        int result = QDialog::Rejected;
+        connect(&dialog, &QDialog::finished, &loop, [&](int code) {
+            result = code;
+            loop.quit();
+        });
+        connect(&dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
+        if (guard && guard->isVisible())
+            loop.exec();
+        return result;
     });
-    connect(&dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+}
+
+int DialogGate::execOwnLoop(QDialog &dialog, QWidget *view)
+{
+    Q_ASSERT(!dialog.parentWidget());
+    // Modal to a window of no parent: blocks none (exec() would make a
+    // dialog without modality modal to the whole program).
+    dialog.setWindowModality(Qt::WindowModal);
+    QPointer<QDialog> guard(&dialog);
+    return run(dialog, view, [guard] { return guard->exec(); });
+}
+
+int DialogGate::run(QDialog &dialog, QWidget *view, const std::function<int()> &loop)
+{
+    if (m_endingAll || (view && m_ending.contains(view)))
+        return QDialog::Rejected;
     if (view)
         watch(*view);
     m_running.append({&dialog, view});
     updateInput(view);
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
     QPointer<QDialog> guard(&dialog);
-    if (!m_endingAll && guard && guard->isVisible())
-        loop.exec();
+    int result = QDialog::Rejected;
+    if (!m_endingAll)
+        result = loop();
     m_running.removeIf([&](const Running &running) { return running.dialog == guard || !running.dialog; });
     if (guard)
         guard->hide();
