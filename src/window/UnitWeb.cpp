@@ -450,6 +450,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Its page lives on until the window is deleted, later, maybe after
+    // another window's dialog returns: it asks for none any more.
+    gate.endFor(*WebBrowserMain);
     event->accept();
 }
 
