@@ -50,6 +50,7 @@ public:
         QString origin;
         bool granted = false;
         bool offerStop = false;
+        bool stopsPage = false; // the stop offered is the whole page's
     };
     Ticket open(QWidget &view, const QUrl &origin);
     // The dialog of `ticket` closed; the user ticked the stop or not.
@@ -115,6 +116,7 @@ private:
     QElapsedTimer m_steady;
     Reporter m_report;
     QHash<Key, Document> m_documents;
+    QHash<const QWidget *, PageDialogs> m_pages;
     QSet<const QWidget *> m_watched;
     QSet<const QWidget *> m_ending;
     QHash<const QWidget *, bool> m_viewWasEnabled;
