@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
@@ -232,6 +233,46 @@ protected:
             platform::guarded([this] { m_events.WebBrowserMainCloseQuery(); });
             break;
         }
+    }
+
+    // The file dialog of an <input type=file>, run as every dialog a page
+    // causes: not modal for the window system, so the window's close box
+    // still works while it is up (the engine's own is modal and held it).
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                            const QStringList &acceptedMimeTypes) override
+    {
+        if (m_retired)
+            return {};
+        // On the heap: its window may be closed, and deleted, while it is up.
+        QPointer<QFileDialog> dialog = new QFileDialog(m_control.window());
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+        switch (mode) {
+        case FileSelectOpenMultiple:
+            dialog->setFileMode(QFileDialog::ExistingFiles);
+            break;
+        case FileSelectUploadFolder:
+            dialog->setFileMode(QFileDialog::Directory);
+            dialog->setOption(QFileDialog::ShowDirsOnly);
+            break;
+        case FileSelectSave:
+            dialog->setAcceptMode(QFileDialog::AcceptSave);
+            dialog->setFileMode(QFileDialog::AnyFile);
+            break;
+        case FileSelectOpen:
+            dialog->setFileMode(QFileDialog::ExistingFile);
+            break;
+        }
+        if (mode != FileSelectUploadFolder)
+            dialog->setNameFilters(engine::uploadNameFilters(acceptedMimeTypes));
+        if (!oldFiles.isEmpty())
+            dialog->selectFile(oldFiles.first());
+        QPointer<QWebEnginePage> self(this);
+        const bool accepted = m_control.dialogGate().exec(*dialog, &m_control) == QDialog::Accepted;
+        if (!dialog)
+            return {};
+        const QStringList chosen = accepted && self && !m_retired ? dialog->selectedFiles() : QStringList();
+        delete dialog;
+        return chosen;
     }
 
     void javaScriptAlert(const QUrl &origin, const QString &message) override

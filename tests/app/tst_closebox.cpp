@@ -399,6 +399,9 @@ void TestCloseBox::closingTheMainWindowEndsEachKindOfDialog_data()
         {"page set-up", {webBrowserObject + "wb.ExecWB(8, 1)", ""}},
         {"sign-in", {"document.body.appendChild(Object.assign(document.createElement('iframe'), {src: '/secret'}))", "secret"}},
         {"save", {"location.href = '/file'", "file"}},
+        // Opened only by the user's click, on the field that fills the page.
+        {"file chooser", {"document.body.insertAdjacentHTML('beforeend', '<input type=file accept=\".xls\" "
+                          "style=\"position:fixed;left:0;top:0;width:100%;height:100%\">'), requestAnimationFrame(() => requestAnimationFrame(() => new Image().src = '/ready'))", ""}},
     };
     for (const auto &[kind, asked] : kinds) {
         // The main window cannot be made active over a modal dialog: its
@@ -421,6 +424,14 @@ void TestCloseBox::closingTheMainWindowEndsEachKindOfDialog()
           + ", 100)</script></body></html>");
     const QString mainWindow = waitForMainWindow();
     QVERIFY(!mainWindow.isEmpty());
+    if (QByteArray(QTest::currentDataTag()).startsWith("file chooser")) {
+        // One click once the field is on the screen (the engine drops input
+        // before a page's first frame): a click on the window while the
+        // dialog comes would make the window the active one again.
+        QVERIFY(waitUntil([&] { return !m_server->requestsFor("/ready").isEmpty(); }, 60000));
+        QVERIFY(waitUntilActive(mainWindow));
+        run("xdotool", {"mousemove", "--window", mainWindow, "200", "200", "click", "1"});
+    }
     const QString dialog = waitForDialog(mainWindow);
     QVERIFY2(!dialog.isEmpty(), "the page's dialog did not come");
     if (how == "Alt+F4")
