@@ -46,35 +46,45 @@ const nodeText = getterOf(Node.prototype, "textContent");
 const elementAttribute = Element.prototype.getAttribute;
 const captureStack = Error.captureStackTrace;
 const stringSlice = String.prototype.slice;
-const regexpExec = RegExp.prototype.exec;
 const regexpTest = RegExp.prototype.test;
 const ownDocument = document;
 
 // Where the packages of each Dojo loader seen on this page are: the folder
 // above the loader's own.
 const dojoPackageRoots = [];
+// Each calling file's verdict, told again once another loader is seen.
+const dojoFiles = new Map();
 
 const functionText = Function.prototype.toString;
 const isArray = Array.isArray;
 
+// Where the code that called `getter` is: the engine's record of that one
+// call, not formatted into text (a page reads document.all often, and on
+// a page with Dojo each read asks this).
+const callerSite = (getter) => {
+  if (typeof captureStack !== "function") return null;
+  const holder = {};
+  const limit = Error.stackTraceLimit;
+  const before = Error.prepareStackTrace;
+  try {
+    Error.stackTraceLimit = 1;
+    Error.prepareStackTrace = (error, frames) => frames;
+    apply(captureStack, Error, [holder, getter]);
+    const sites = holder.stack;
+    return isArray(sites) && sites.length ? sites[0] : null;
+  } catch {
+    return null;
+  } finally {
+    Error.prepareStackTrace = before;
+    Error.stackTraceLimit = limit;
+  }
+};
+
 // The source of the function whose code called `getter`: a script's own,
 // unless it runs in strict mode (the engine does not give those out).
 const callerSource = (getter) => {
-  if (typeof captureStack !== "function") return "";
-  const holder = {};
-  const before = Error.prepareStackTrace;
-  let sites;
-  try {
-    Error.prepareStackTrace = (error, frames) => frames;
-    apply(captureStack, Error, [holder, getter]);
-    sites = holder.stack;
-  } catch {
-    return "";
-  } finally {
-    Error.prepareStackTrace = before;
-  }
-  const caller = isArray(sites) ? sites[0] : null;
-  const code = caller && caller.getFunction();
+  const site = callerSite(getter);
+  const code = site && site.getFunction();
   return typeof code === "function" ? apply(functionText, code, []) : "";
 };
 
@@ -94,6 +104,7 @@ const ruleFor = (script, getter) => {
     if (rule.loader) {
       const address = String(apply(scriptSource, script, [])).replace(/[?#].*$/, "");
       if (address) dojoPackageRoots.push(new NativeURL("..", address).href);
+      dojoFiles.clear();
     }
     return rule;
   }
@@ -122,17 +133,22 @@ const libraryStarting = (getter) => {
   return null;
 };
 
-// Whether the code that called `getter` is a file of Dojo's own packages.
+// Whether the code that called `getter` is a file of Dojo's own packages:
+// one in their folders, or one the loader evaluated and named by its module
+// id (dojo/sniff), as it does when it loads modules synchronously.
 const calledFromDojoPackage = (getter) => {
-  if (!dojoPackageRoots.length || typeof captureStack !== "function") return false;
-  const holder = {};
-  apply(captureStack, Error, [holder, getter]);
-  const caller = String(holder.stack).split("\n")[1] || "";
-  const found = apply(regexpExec, /((?:https?|file):\/\/[^\s()]+?):\d+:\d+\)?\s*$/, [caller]);
-  if (!found) return false;
-  const file = found[1];
-  return dojoPackageRoots.some((root) => file.startsWith(root)
-    && apply(regexpTest, /^(dojo|dijit|dojox)\//, [apply(stringSlice, file, [root.length])]));
+  if (!dojoPackageRoots.length) return false;
+  const site = callerSite(getter);
+  const file = site && site.getScriptNameOrSourceURL();
+  if (typeof file !== "string" || !file) return false;
+  let verdict = dojoFiles.get(file);
+  if (verdict === undefined) {
+    const inPackage = (path) => apply(regexpTest, /^(dojo|dijit|dojox)\//, [path]);
+    verdict = inPackage(file) || dojoPackageRoots.some((root) => file.startsWith(root)
+      && inPackage(apply(stringSlice, file, [root.length])));
+    dojoFiles.set(file, verdict);
+  }
+  return verdict;
 };
 
 // A member given as a value becomes an accessor that answers `undefined` to
@@ -198,4 +214,17 @@ part(() => {
     if (collection === null || collection === undefined || libraryStarting(all) || calledFromDojoPackage(all)) return collection;
     return truthy(collection);
   }, undefined);
+});
+
+// getElementById finding an element by its name (66-collections) is the old
+// control's; Dojo's byId takes an element found that way for none on its IE
+// path, and on the path it takes here expects the engine's answer: Dojo's own
+// modules get that.
+part(() => {
+  const withNames = Document.prototype.getElementById;
+  define(Document.prototype, "getElementById", function getElementById(id) {
+    const found = apply(withNames, this, arguments);
+    if (!found || found.id === String(id) || !calledFromDojoPackage(getElementById)) return found;
+    return null;
+  });
 });

@@ -26,6 +26,9 @@ private slots:
         QTest::newRow("Dojo 1.9.11 base") << QByteArray("/libraries/suites/dojo-1.9.11/util/doh/runner.html?test=dojo/tests/_base")
                                               << QStringList() << true;
         // Backbone's own with the jQuery 1.7.1 and Underscore 1.3.1 it ships.
+        // jQuery's own, all its modules; the requests its ajax tests make of
+        // PHP pages get the pages' text, in either runner.
+        QTest::newRow("jQuery 1.9.1") << QByteArray("/libraries/suites/jquery-1.9.1/test/index.html?dev=true") << QStringList() << true;
         QTest::newRow("Backbone 0.9.2") << QByteArray("/libraries/suites/backbone-0.9.2/test/test.html") << QStringList() << false;
     }
 
@@ -81,7 +84,7 @@ private:
             if (!report.value(QStringLiteral("done")).toBool())
                 settle(500);
             return report.value(QStringLiteral("done")).toBool();
-        }, 120000);
+        }, 900000);
         [&] { QVERIFY2(done, qPrintable(QString("%1 did not finish its run").arg(QString::fromLatin1(page)))); }();
         QMap<QString, QString> out;
         const QVariantMap all = report.value(QStringLiteral("results")).toMap();
