@@ -48,6 +48,7 @@ const captureStack = Error.captureStackTrace;
 const stringSlice = String.prototype.slice;
 const regexpTest = RegExp.prototype.test;
 const ownDocument = document;
+const documentAddress = getterOf(Node.prototype, "baseURI");
 
 // Where the packages of each Dojo loader seen on this page are: the folder
 // above the loader's own.
@@ -134,8 +135,9 @@ const libraryStarting = (getter) => {
 };
 
 // Whether the code that called `getter` is a file of Dojo's own packages:
-// one in their folders, or one the loader evaluated and named by its module
-// id (dojo/sniff), as it does when it loads modules synchronously.
+// one in their folders, or one the loader evaluated (as it does when it
+// loads modules synchronously) and named by its address from the page
+// (../../dom.js) or by its module id (dojo/sniff).
 const calledFromDojoPackage = (getter) => {
   if (!dojoPackageRoots.length) return false;
   const site = callerSite(getter);
@@ -144,8 +146,10 @@ const calledFromDojoPackage = (getter) => {
   let verdict = dojoFiles.get(file);
   if (verdict === undefined) {
     const inPackage = (path) => apply(regexpTest, /^(dojo|dijit|dojox)\//, [path]);
-    verdict = inPackage(file) || dojoPackageRoots.some((root) => file.startsWith(root)
-      && inPackage(apply(stringSlice, file, [root.length])));
+    let address = "";
+    try { address = new NativeURL(file, apply(documentAddress, ownDocument, [])).href; } catch { /* no address */ }
+    verdict = inPackage(file) || dojoPackageRoots.some((root) => address.startsWith(root)
+      && inPackage(apply(stringSlice, address, [root.length])));
     dojoFiles.set(file, verdict);
   }
   return verdict;
