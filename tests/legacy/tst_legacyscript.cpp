@@ -344,6 +344,39 @@ private slots:
                  QStringLiteral("function,function,true"));
     }
 
+    // Dojo's own modules, loaded as files or evaluated by the loader under
+    // their address from the page or their module id, get the engine's
+    // document.all and getElementById (no element by its name); the page's
+    // own code gets IE's.
+    void dojoModulesGetTheEnginesAnswers()
+    {
+        HttpCaptureServer server;
+        HttpCaptureServer::Response loader;
+        loader.contentType = "text/javascript";
+        loader.body = "(function (userConfig) { var has = { add: function (name, value) { return value; } };"
+                      " has.add('ie-event-behavior', document.attachEvent && typeof Windows === 'undefined');"
+                      " var eval_ = new Function('return eval(arguments[0]);');"
+                      " window.loadModule = function (text, hint) { return eval_(text + '\\r\\n//# sourceURL=' + hint); }; })({});";
+        server.setPage("/lib/dojo/dojo.js", loader);
+        const QByteArray probe = "[String(document.getElementById('byname')), document.getElementById('chairs').tagName,"
+                                 " document.all ? 'all' : 'no all'].join(',')";
+        HttpCaptureServer::Response module = loader;
+        module.body = "window.fromFile = " + probe + ";";
+        server.setPage("/lib/dojo/dom.js", module);
+        server.setPage("/app/page.html",
+                       "<html><head><script src='/lib/dojo/dojo.js'></script></head><body>"
+                       "<form id='chairs'><input name='id'></form><input name='byname'>"
+                       "<script src='/lib/dojo/dom.js'></script><script>"
+                       "loadModule('window.fromAddress = ' + \"" + probe + "\", '../lib/dojo/dom.js');"
+                       "loadModule('window.fromId = ' + \"" + probe + "\", 'dojo/sniff');"
+                       "loadModule('window.fromPage = ' + \"" + probe + "\", 'app/orders');"
+                       "</script></body></html>");
+        QCOMPARE(runOnBarePage({}, QStringLiteral("[fromFile, fromAddress, fromId, fromPage, %1].join(' | ')").arg(QString::fromLatin1(probe)),
+                               QUrl(server.urlString("/app/page.html"))),
+                 QStringLiteral("null,FORM,no all | null,FORM,no all | null,FORM,no all | [object HTMLInputElement],FORM,all"
+                                " | [object HTMLInputElement],FORM,all"));
+    }
+
     void sectionOnABarePage()
     {
         QFETCH(QStringList, sections);

@@ -228,7 +228,8 @@ part(() => {
   const withNames = Document.prototype.getElementById;
   define(Document.prototype, "getElementById", function getElementById(id) {
     const found = apply(withNames, this, arguments);
-    if (!found || found.id === String(id) || !calledFromDojoPackage(getElementById)) return found;
+    // The attribute: a form's `id` can be its field named "id".
+    if (!found || apply(elementAttribute, found, ["id"]) === String(id) || !calledFromDojoPackage(getElementById)) return found;
     return null;
   });
 });
