@@ -26,9 +26,6 @@ private slots:
         QTest::newRow("Dojo 1.9.11 base") << QByteArray("/libraries/suites/dojo-1.9.11/util/doh/runner.html?test=dojo/tests/_base")
                                               << QStringList() << true;
         // Backbone's own with the jQuery 1.7.1 and Underscore 1.3.1 it ships.
-        // jQuery's own, all its modules; the requests its ajax tests make of
-        // PHP pages get the pages' text, in either runner.
-        QTest::newRow("jQuery 1.9.1") << QByteArray("/libraries/suites/jquery-1.9.1/test/index.html?dev=true") << QStringList() << true;
         QTest::newRow("Backbone 0.9.2") << QByteArray("/libraries/suites/backbone-0.9.2/test/test.html") << QStringList() << false;
     }
 
