@@ -16,6 +16,7 @@ APPSHELL_TEST_PACKAGES=(
   xdotool poppler-utils openssl
   libnss3-tools                     # certutil: the test certificate authority in a test's own NSS database (tests/handoff)
   dbus at-spi2-core python3-pyatspi # the accessibility bus, read as a screen reader reads it
+  weston qt6-wayland                # the program on a Wayland desktop, in a display of its own (tests/startup)
   g++-mingw-w64-x86-64-posix        # compiles src/ for Windows, syntax only (tests/windows_syntax)
   clang libclang-rt-14-dev          # the fuzz targets (tests/fuzz/run.sh)
   dpkg-dev file lintian desktop-file-utils   # the package and its checks (tests/packaging)

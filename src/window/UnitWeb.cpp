@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -213,6 +214,16 @@ void TMainForm::FormCreate()
     StatusBarMain->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(StatusBarMain, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_systemMenu->popup(StatusBarMain->mapToGlobal(at)); });
+    // A page that keeps its context menu to itself (oncontextmenu="return
+    // false", common on intranet pages) leaves Shift+F10 and the menu key
+    // nothing: this key opens the status bar's menu from the keyboard, at
+    // the status bar, with About ready for Return.
+    auto *menuKey = new QShortcut(window::WindowMenuKey, this);
+    connect(menuKey, &QShortcut::activated, this, [this, about] {
+        const QPoint corner = StatusBarMain->mapToGlobal(QPoint(0, 0));
+        m_systemMenu->popup(corner - QPoint(0, m_systemMenu->sizeHint().height()));
+        m_systemMenu->setActiveAction(about);
+    });
 
     const QString appName = ReadConfigValue(config::AppNameKey);
     if (MainForm)

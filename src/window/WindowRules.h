@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QKeySequence>
 #include <QtGlobal>
 #include <QString>
 
@@ -10,6 +11,11 @@ namespace window {
 inline const QString MakerName = QStringLiteral("Quorvane");
 inline constexpr int AboutCommandId = 200;
 inline const QString AboutCommandText = QStringLiteral("关于...(&A)");
+// Opens the window's own menu (the one with About) whatever the page does
+// with its context menu: Alt+Space is the desktop's, F-keys and most
+// Ctrl/Alt letters are the pages' or the browser's; Alt+- is the key old
+// desktops gave a document window's system menu, and nothing here uses it.
+inline const QKeySequence WindowMenuKey = QKeySequence(Qt::ALT | Qt::Key_Minus);
 
 // The main window's caption: appName as read, unless it is blank once the
 // characters up to U+0020 are stripped from both ends.

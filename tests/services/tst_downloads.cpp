@@ -448,6 +448,16 @@ void TestDownloads::namesFromTheServerAreSavedAsTheyRead_data()
     QTest::newRow("raw Big5, unquoted, '\\' as second bytes")
         << QByteArray("attachment; filename=\xa5\x5c\xaf\xe0\xb3\x5c\xa5\x69.xls") << QByteArray("zh_TW.UTF-8")
         << QStringLiteral("功能許可.xls");
+    // Two ways old servers wrote GBK that the engine has read before the
+    // shell is told of the download (it keeps no header for the shell): a
+    // URL-encoded name that is not UTF-8 it drops, offering "file" after the
+    // address; inside quotes it takes a second byte '\\' for an escape and
+    // drops it, offering "ÕÐÅ.xls" here. Marked as known failures: a later
+    // engine that hands the name over shows up as a pass.
+    QTest::newRow("percent-encoded GBK") << QByteArray("attachment; filename=%B6%A9%B5%A5.xls") << chinese
+                                         << QStringLiteral("订单.xls");
+    QTest::newRow("raw GBK, quoted, '\\' as second byte")
+        << QByteArray("attachment; filename=\"\xd5\x5c\xd0\xc5.xls\"") << chinese << QStringLiteral("誠信.xls");
     // Neither UTF-8 nor GBK: the name as the engine read it.
     QTest::newRow("raw Latin-1, Chinese system") << QByteArray("attachment; filename=\"r\xe9sum\xe9.doc\"") << chinese
                                                  << QStringLiteral("résumé.doc");
@@ -482,6 +492,8 @@ void TestDownloads::namesFromTheServerAreSavedAsTheyRead()
     main->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
     DownloadRow *row = waitForRow(services::DownloadPhase::Finished);
     QVERIFY(row);
+    QEXPECT_FAIL("percent-encoded GBK", "the engine drops the name and offers the address's", Abort);
+    QEXPECT_FAIL("raw GBK, quoted, '\\' as second byte", "the engine drops the '\\' byte as an escape", Abort);
     QCOMPARE(offered, QStringList{QDir(downloads).filePath(saved)});
     QCOMPARE(filesIn(downloads), QStringList{saved});
     QCOMPARE(row->targetPath(), QDir(downloads).filePath(saved));

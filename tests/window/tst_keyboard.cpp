@@ -1,4 +1,5 @@
 #include "ShellTestBed.h"
+#include "window/StatusBar.h"
 #include "window/UnitWeb.h"
 
 #include <QDesktopServices>
@@ -31,6 +32,7 @@ private slots:
     void focusComesBackWhenThePageTakesInputLast();
     void aboutFromThePageMenu_data();
     void aboutFromThePageMenu();
+    void aboutOnAPageThatKeepsItsMenu();
 
 private:
     static void press(const QString &keys) { runTool("xdotool", {"key", "--clearmodifiers", keys}); }
@@ -260,6 +262,45 @@ void TestKeyboard::aboutFromThePageMenu()
     QDesktopServices::unsetUrlHandler("https");
     // The status bar's menu keeps it.
     QCOMPARE(form->systemMenu()->actions().last()->text(), u8"关于...(&A)");
+}
+
+// Old intranet pages keep the context menu to themselves: Shift+F10 reaches
+// the page, which refuses it, and Alt+- still opens the window's own menu
+// with About, without typing into the page's field.
+void TestKeyboard::aboutOnAPageThatKeepsItsMenu()
+{
+    KeyboardUrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    server->setPage("/start", "<html><head><title>/start</title></head><body>"
+                              "<input id='first' autofocus> <input id='field'>"
+                              "<script>document.oncontextmenu = function () {"
+                              " window.menusKept = (window.menusKept || 0) + 1; return false; };</script>"
+                              "</body></html>");
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    form->activateWindow();
+    form->raise();
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == form; }, 5000));
+    QVERIFY(waitUntil([&] { return activeElement(form) == "first"; }, 5000));
+    press("Tab");
+    QVERIFY(waitUntil([&] { return activeElement(form) == "field"; }, 5000));
+    press("shift+F10");
+    QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "window.menusKept || 0").toInt() == 1; }, 5000));
+    press("alt+minus");
+    QVERIFY(waitUntil([&] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+    QCOMPARE(QApplication::activePopupWidget(), form->systemMenu()); // the window's menu, not the page's
+    QVERIFY(form->systemMenu()->activeAction());
+    QCOMPARE(form->systemMenu()->activeAction()->text(), u8"关于...(&A)");
+    // Its lower edge on the status bar's upper edge, where it lives.
+    QCOMPARE(form->systemMenu()->geometry().bottom() + 1, form->StatusBarMain->mapToGlobal(QPoint(0, 0)).y());
+    press("Return");
+    QVERIFY(waitUntil([&] { return !catcher.opened.isEmpty(); }, 5000));
+    QCOMPARE(catcher.opened, (QList<QUrl>{QUrl("https://example.invalid/about")}));
+    QDesktopServices::unsetUrlHandler("https");
+    QVERIFY(waitUntil([&] { return !form->systemMenu()->isVisible(); }, 5000));
+    // The page's field got no '-' and has the keyboard again.
+    press("x");
+    QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.getElementById('field').value").toString() == "x"; }, 5000));
 }
 
 APPSHELL_GUI_TEST_MAIN(TestKeyboard)
