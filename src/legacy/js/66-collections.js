@@ -92,6 +92,22 @@ part(() => {
 // prototype and its item(), and those stay the engine's. Everything else,
 // writes included (options.length = 0, options[i] = new Option), goes to
 // the collection itself.
+//
+// Only the engine's own operations of the collections (item, namedItem,
+// add, remove) are bound to the collection, as they refuse a view for
+// `this`; anything else read off a view (its constructor, Object's methods,
+// functions a page added) is handed over as it is, so that
+// `rows.constructor === HTMLCollection` and a page's own method sees the
+// view for `this`, as in the bare engine.
+const collectionOperations = new Set();
+for (const name of ["HTMLCollection", "HTMLFormControlsCollection", "HTMLOptionsCollection", "HTMLAllCollection"]) {
+  const proto = window[name] && window[name].prototype;
+  if (!proto) continue;
+  for (const key of Reflect.ownKeys(proto)) {
+    const own = getOwnPropertyDescriptor(proto, key);
+    if (key !== "constructor" && typeof own.value === "function") collectionOperations.add(own.value);
+  }
+}
 const callableViews = new WeakMap();
 const formElements = getterOf(HTMLFormElement.prototype, "elements");
 const callableView = (list) => {
@@ -102,7 +118,7 @@ const callableView = (list) => {
     apply(target, self, args) { return itemOf(list, args[0], args[1]); },
     get(target, key) {
       const value = Reflect.get(list, key, list);
-      if (typeof value !== "function") return value;
+      if (!collectionOperations.has(value)) return value;
       let method = bound.get(key);
       if (!method || method.of !== value) bound.set(key, (method = { of: value, call: value.bind(list) }));
       return method.call;
@@ -113,6 +129,9 @@ const callableView = (list) => {
     ownKeys() { return Reflect.ownKeys(list); },
     getOwnPropertyDescriptor(target, key) { return Reflect.getOwnPropertyDescriptor(list, key); },
     defineProperty(target, key, descriptor) { return Reflect.defineProperty(list, key, descriptor); },
+    // The collection refuses, and the view stays usable (a view made
+    // inextensible would break its own traps).
+    preventExtensions() { return Reflect.preventExtensions(list); },
     getPrototypeOf() { return Object.getPrototypeOf(list); },
   });
   callableViews.set(list, view);

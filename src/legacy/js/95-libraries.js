@@ -201,7 +201,7 @@ part(() => {
       get(target, key) {
         const value = Reflect.get(target, key, target);
         if (key === "item" && value === nativeItem) return item;
-        if (typeof value !== "function") return value;
+        if (!collectionOperations.has(value)) return value;
         let method = bound.get(key);
         if (!method || method.of !== value) bound.set(key, (method = { of: value, call: value.bind(target) }));
         return method.call;

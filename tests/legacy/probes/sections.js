@@ -69,6 +69,32 @@ window.sectionProbes = {
     return r.join("|");
   },
 
+  // The callable collections as objects: what they are made of, what a
+  // page adds to them, and a refused freeze that leaves them working.
+  collectionsAsObjects() {
+    const root = document.createElement("div");
+    root.innerHTML = "<form><input name='q'><select name='s'><option>a</option></select></form><p><i>1</i><i>2</i></p>";
+    document.body.appendChild(root);
+    const form = root.firstChild;
+    const kids = root.lastChild.children;
+    const els = form.elements;
+    const options = form.elements("s").options;
+    const attempt = (act) => { try { act(); return "done"; } catch (e) { return e.name; } };
+    kids.own = function () { return this === kids; };
+    HTMLCollection.prototype.firstOf = function () { return this === kids && this[0]; };
+    const r = [kids.constructor === HTMLCollection, els.constructor === HTMLFormControlsCollection,
+      options.constructor === HTMLOptionsCollection, typeof kids.constructor.prototype, kids.valueOf() === kids,
+      document.all.constructor === HTMLAllCollection, document.all.valueOf() === document.all,
+      kids.own(), kids.firstOf() === kids[0], kids.item(1).textContent, els.namedItem("q") === form.q,
+      (options.add(new Option("b")), options.length), (options.remove(0), options(0).text),
+      attempt(() => Object.preventExtensions(kids)), attempt(() => Object.freeze(els)),
+      Object.isExtensible(kids), Object.keys(kids).join(" "), Object.getOwnPropertyDescriptor(kids, "1").value === kids[1],
+      Array.prototype.slice.call(els).length, kids(0).textContent];
+    delete HTMLCollection.prototype.firstOf;
+    root.remove();
+    return r.join("|");
+  },
+
   elementMembers() {
     const root = document.createElement("div");
     root.innerHTML = "<p id='a'>t<b>1</b><b>2</b></p><p id='c'>c</p><i id='d' title='x' data-k='1'>d</i>";
