@@ -1,7 +1,9 @@
 // What a page's read of document.all costs: in a bare page without the
 // legacy page script (same agent), with it, and with it on a page where a
 // Dojo loader has been seen (each read then asks whether Dojo's own code
-// made it). The reads are timed inside the page, alternating pages.
+// made it); and what a walk of a 1000-row table through table.rows and
+// row.cells costs, with and without the page script (which hands out those
+// collections as callable views). Timed inside the page, alternating pages.
 #include "GuiTestSupport.h"
 #include "HttpCaptureServer.h"
 #include "engine/EngineRules.h"
@@ -22,6 +24,31 @@ static double microsPerRead(QWebEnginePage &page)
                                       " for (let i = 0; i < %1; ++i) if (document.all) ++found;"
                                       " return (performance.now() - start) * 1000 / %1 + found * 0; })()")
                            .arg(Reads),
+                       [&](const QVariant &value) {
+                           result = value;
+                           done = true;
+                       });
+    waitUntil([&] { return done; }, 60000);
+    return result.toDouble();
+}
+
+static constexpr int TableRows = 1000;
+
+// One walk of the table as the pages of the time total a column: rows and
+// cells asked for anew at each step.
+static double millisPerTableWalk(QWebEnginePage &page)
+{
+    QVariant result;
+    bool done = false;
+    page.runJavaScript(QStringLiteral("(() => { let t = document.getElementById('big'); if (!t) {"
+                                      " t = document.createElement('table'); t.id = 'big'; const b = t.createTBody();"
+                                      " for (let i = 0; i < %1; ++i) { const r = b.insertRow(); r.insertCell().textContent = i;"
+                                      " r.insertCell().textContent = 'x' + i; } document.body.appendChild(t); }"
+                                      " let n = 0; const walks = 20; const start = performance.now();"
+                                      " for (let w = 0; w < walks; ++w) for (let i = 0; i < t.rows.length; i++)"
+                                      " n += t.rows[i].cells[1].innerHTML.length + t.rows[i].cells.length;"
+                                      " return (performance.now() - start) / walks + n * 0; })()")
+                           .arg(TableRows),
                        [&](const QVariant &value) {
                            result = value;
                            done = true;
@@ -66,12 +93,16 @@ int main(int argc, char **argv)
     load(plainPage, server.urlString(QStringLiteral("/plain.html")));
     for (QWebEnginePage *page : {&scriptPage, &dojoPage, &plainPage})
         microsPerRead(*page); // warm
+    millisPerTableWalk(scriptPage);
+    millisPerTableWalk(plainPage);
 
-    QList<double> script, dojo, plain;
+    QList<double> script, dojo, plain, tableScript, tablePlain;
     for (int round = 0; round < rounds; ++round) {
         script.append(microsPerRead(scriptPage));
         dojo.append(microsPerRead(dojoPage));
         plain.append(microsPerRead(plainPage));
+        tableScript.append(millisPerTableWalk(scriptPage));
+        tablePlain.append(millisPerTableWalk(plainPage));
     }
     auto median = [](QList<double> values) {
         std::sort(values.begin(), values.end());
@@ -79,5 +110,7 @@ int main(int argc, char **argv)
     };
     std::printf("reads %d\nreads_script_us %.4f\nreads_dojo_us %.4f\nreads_plain_us %.4f\n", Reads, median(script),
                 median(dojo), median(plain));
+    std::printf("table_rows %d\ntable_script_ms %.4f\ntable_plain_ms %.4f\n", TableRows, median(tableScript),
+                median(tablePlain));
     return 0;
 }

@@ -421,6 +421,12 @@ def print_reads(reads):
                       ("with it, a Dojo loader seen on the page", "reads_dojo_us"),
                       ("without it (same agent)", "reads_plain_us")):
         print(f"| {name} | {float(reads[key]):.4f} | {float(reads[key]) / plain:.2f} |")
+    table_plain = float(reads["table_plain_ms"])
+    print(f"A walk of a {reads['table_rows']}-row table through table.rows and row.cells, medians of the same runs")
+    print("| page | per walk (ms) | ratio |")
+    print("|---|---:|---:|")
+    for name, key in (("with the legacy page script", "table_script_ms"), ("without it (same agent)", "table_plain_ms")):
+        print(f"| {name} | {float(reads[key]):.4f} | {float(reads[key]) / table_plain:.2f} |")
 
 
 def parse_arguments(arguments):
@@ -443,7 +449,7 @@ def parse_arguments(arguments):
     part.add_argument("--frames", action="store_true",
                       help="a page with 20 frames loading, with and without the legacy page script, alone")
     part.add_argument("--reads", action="store_true",
-                      help="a page's reads of document.all, with and without the legacy page script, alone")
+                      help="a page's reads of document.all and a walk of a 1000-row table, with and without the legacy page script, alone")
     part.add_argument("--config", action="store_true",
                       help="the settings reads by shape of app.config alone (no display, no engine)")
     part.add_argument("--handover", action="store_true",
