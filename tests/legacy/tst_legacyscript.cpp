@@ -347,6 +347,41 @@ private slots:
                  QStringLiteral("function,function,true"));
     }
 
+    // The page's own code that runs as its file loads, in the same file as a
+    // library or after a page's own `var Prototype`, sees IE's calls as in a
+    // file of its own. Known failures: the verdict is one per file, and a
+    // global Prototype declared and left undefined reads as Prototype
+    // filling itself in, for every file after it.
+    void pageCodeBesideALibrary_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("code");
+        const QByteArray probe = "window.seen = [typeof window.attachEvent, typeof window.ActiveXObject,"
+                                 " document.all ? 'all' : 'no all'].join(',');";
+        const QByteArray prototype = "var Prototype = { Version: '1.6.0.3', Browser: { IE: !!(window.attachEvent) } };";
+        QTest::newRow("after the library in one file") << QByteArray() << prototype + "\n" + probe;
+        QTest::newRow("before the library in one file") << QByteArray() << probe + "\n" + prototype;
+        QTest::newRow("in a file after the page's own var Prototype")
+            << QByteArray("var Prototype = window.Prototype;") << probe;
+    }
+
+    void pageCodeBesideALibrary()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, code);
+        HttpCaptureServer server;
+        HttpCaptureServer::Response script;
+        script.contentType = "text/javascript";
+        script.body = code;
+        server.setPage("/js/all.js", script);
+        server.setPage("/page.html", "<html><head><script>" + before + "</script><script src='/js/all.js'></script></head>"
+                                     "<body></body></html>");
+        const QString seen = runOnBarePage({}, QStringLiteral("String(window.seen)"), QUrl(server.urlString("/page.html")));
+        QVERIFY2(seen.count(u',') == 2, qUtf8Printable(seen)); // the page's code ran
+        QEXPECT_FAIL("", "one verdict per file; a declared, undefined Prototype is taken for Prototype starting", Continue);
+        QCOMPARE(seen, QStringLiteral("function,function,all"));
+    }
+
     // Dojo's own modules, loaded as files or evaluated by the loader under
     // their address from the page or their module id, get the engine's
     // document.all and getElementById (no element by its name); the page's
