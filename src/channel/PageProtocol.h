@@ -25,10 +25,15 @@ inline constexpr char LoginFrameReport[] = "login-frame:"; // + the frame's tick
 // A frame's hand-off was answered with a document (its redirects are over).
 inline constexpr char LoginAnsweredReport[] = "login-answered:"; // + the frame's ticket
 inline constexpr char CloseReport[] = "close";
+// A form of a frame's login page is submitted (what the user typed there):
+// + the frame document's address, a blank, the address it goes to.
+inline constexpr char OwnLoginFormReport[] = "own-login-form:";
 
 // Window messages (keys of the message object).
 inline constexpr char LoginFrameMessage[] = "appshellLoginFrame";   // frame -> top: ticket and name
 inline constexpr char LoginFailedMessage[] = "appshellLoginFailed"; // top -> frame: ticket
+// frame -> top: the address of the frame's login navigation as its document wrote it
+inline constexpr char LoginAddressMessage[] = "appshellLoginAddress";
 
 // The largest value, as JSON, that crosses between a dialog and its caller.
 inline constexpr qsizetype MaxTransferBytes = 1024 * 1024;

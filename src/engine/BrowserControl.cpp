@@ -6,6 +6,7 @@
 #include "engine/PageReports.h"
 #include "handoff/FrameHandOff.h"
 #include "handoff/HandOffScheme.h"
+#include "login/LoginRequest.h"
 #include "channel/Tokens.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxes.h"
@@ -100,7 +101,11 @@ public:
         });
     }
 
-    void forgetFrames() { m_frameNavigations.clear(); }
+    void forgetFrames()
+    {
+        m_frameNavigations.clear();
+        m_ownLoginForms.clear();
+    }
 
     // Its control is gone: the page is emptied, answers nothing any more and
     // reaches neither its control nor its window.
@@ -214,6 +219,15 @@ protected:
         case engine::PageReport::Kind::LoginAnswered:
             m_control.m_framesAwaitingAnswer.remove(report->value);
             break;
+        case engine::PageReport::Kind::OwnLoginForm: {
+            const qsizetype blank = report->value.indexOf(QLatin1Char(' '));
+            if (blank < 0)
+                break;
+            m_ownLoginForms.append({QUrl(report->value.mid(blank + 1)), QUrl(report->value.left(blank))});
+            while (m_ownLoginForms.size() > 8)
+                m_ownLoginForms.removeFirst();
+            break;
+        }
         case engine::PageReport::Kind::Close:
             platform::guarded([this] { m_events.WebBrowserMainCloseQuery(); });
             break;
@@ -267,6 +281,16 @@ private:
             }
             if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
                 m_page.interceptFrameRequest(info);
+            // The engine sends a request its host loads with "Origin: null"
+            // whatever the host sets on it; here it takes the one a form of
+            // the application's would send.
+            BrowserControl &control = m_page.m_control;
+            if (type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame && info.requestMethod() == "POST"
+                && !control.m_loginPostUrl.isEmpty() && info.requestUrl() == control.m_loginPostUrl) {
+                control.m_loginPostUrl.clear();
+                if (!control.m_loginPostOrigin.isEmpty())
+                    info.setHttpHeader("Origin", control.m_loginPostOrigin);
+            }
         }
 
     private:
@@ -303,6 +327,15 @@ private:
         request.target.frameTicket = channel::makeToken();
         request.topDocument = QWebEnginePage::url(); // the top document now
         request.target.topDocument = request.topDocument;
+        // A form of a frame's login page has said so before the engine asks.
+        if (type == NavigationTypeFormSubmitted) {
+            for (qsizetype i = 0; i < m_ownLoginForms.size(); ++i) {
+                if (m_ownLoginForms.at(i).first == url) {
+                    request.sourceDocument = m_ownLoginForms.takeAt(i).second;
+                    break;
+                }
+            }
+        }
         // A frame's redirect is not told from which request it comes: while
         // a hand-off into a frame of this document awaits its answer (however
         // long the server takes), any counts.
@@ -317,6 +350,7 @@ private:
     bool m_retired = false;
     FrameRequestInterceptor *m_interceptor = nullptr;
     handoff::FrameNavigationLedger m_frameNavigations;
+    QList<QPair<QUrl, QUrl>> m_ownLoginForms; // where a frame's login page form goes, from which document
 };
 
 void BrowserControl::contextMenuEvent(QContextMenuEvent *event)
@@ -464,24 +498,55 @@ void BrowserControl::Navigate(const QString &address)
 }
 
 void BrowserControl::Navigate2(const QString &address, const BrowserTarget &target,
-                               const QByteArray &postData, const QString &headers)
+                               const QByteArray &postData, const QString &headers, const AsWritten &asWritten)
 {
     const QUrl url(address);
     if (!url.isValid())
         throw cannotOpen(address);
-    if (target.isTopLevel) {
-        QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
-        request.setPostData(postData);
-        for (const auto &[name, value] : engine::headerFields(headers))
-            request.setHeader(name, value);
-        m_issuedLogin = url;
-        load(request);
+    if (!target.isTopLevel) {
+        // A frame cannot be loaded with a request of our own: the top
+        // document posts the same fields into it through a form.
+        m_framePosts.post(target.frameTicket, url.toString(QUrl::FullyEncoded), engine::formFields(postData),
+                          engine::pageOrigin(target.topDocument), {asWritten.navigation, asWritten.token});
         return;
     }
-    // A frame cannot be loaded with a request of our own: the top document
-    // posts the same fields into it through a form.
-    m_framePosts.post(target.frameTicket, url.toString(QUrl::FullyEncoded), engine::formFields(postData),
-                      engine::pageOrigin(target.topDocument));
+    const QString origin = asWritten.leftOrigin.isEmpty() ? engine::pageOrigin(url) : asWritten.leftOrigin;
+    if (!asWritten.navigation.isValid() || asWritten.pageOrigin.isEmpty()) {
+        loadLoginPost(url, postData, headers, origin);
+        return;
+    }
+    m_issuedLogin = url; // until the page says how it wrote the address
+    QPointer<BrowserControl> self(this);
+    handoff::askAddressesAsWritten(page(), [self, url, postData, headers, asWritten, origin](const QStringList &written) {
+        if (!self || self->m_issuedLogin != url)
+            return; // another navigation since
+        const QString text = login::AddressAsWritten(written, asWritten.navigation);
+        if (text.isEmpty() || !login::IsRewrittenByEngine(text)) {
+            self->loadLoginPost(url, postData, headers, origin);
+            return;
+        }
+        const QString action = AppendMachineMarker(text, asWritten.token);
+        self->m_issuedLogin = QUrl(action);
+        handoff::postFromTopDocument(self->page(), action, engine::formFields(postData), asWritten.pageOrigin,
+                                     [self, url, postData, headers, origin](bool posted) {
+                                         // The document changed meanwhile: the shell's own request.
+                                         if (self && !posted)
+                                             self->loadLoginPost(url, postData, headers, origin);
+                                     });
+    });
+}
+
+void BrowserControl::loadLoginPost(const QUrl &url, const QByteArray &postData, const QString &headers,
+                                   const QString &origin)
+{
+    m_loginPostUrl = url;
+    m_loginPostOrigin = origin.toLatin1();
+    QWebEngineHttpRequest request(url, QWebEngineHttpRequest::Post);
+    request.setPostData(postData);
+    for (const auto &[name, value] : engine::headerFields(headers))
+        request.setHeader(name, value);
+    m_issuedLogin = url;
+    load(request);
 }
 
 void BrowserControl::AbandonNavigate2(const BrowserTarget &target)

@@ -35,7 +35,8 @@ struct NavigationRequest
     BrowserTarget target;
     // For a frame: the address of the top document it is in.
     QUrl topDocument;
-    // At the top level: the document the navigation leaves.
+    // The document the navigation leaves: at the top level, and for a frame
+    // the login page whose form is submitted (the engine names no other).
     QUrl sourceDocument;
     // A redirect of a request that carries the login data (the hand-off's
     // POST, at the top level or in a frame): a 307 or 308 would send the
@@ -102,8 +103,24 @@ public:
     // lines of `headers`. Throws platform::Error when it cannot be issued.
     // Into a frame: the fields are posted once the frame shows its hand-off
     // page; a frame that is gone by then gets nothing.
+    //
+    // `asWritten` names the page's own navigation the login request stands
+    // for: where its document kept the address as the page wrote it (the
+    // engine hands the shell a re-encoded one), `address` is `asWritten`'s
+    // text marked the same way. At the top level only the document of
+    // `pageOrigin` may post it itself, by a form; none named, or its text
+    // not kept or the same, the request goes as `address`, with the
+    // `Origin` of the page the navigation leaves (`leftOrigin`; none: the
+    // login page's own), as a form of that page would.
+    struct AsWritten
+    {
+        QUrl navigation; // as the engine handed it over
+        QString token;   // of `address`'s marker
+        QString pageOrigin;
+        QString leftOrigin;
+    };
     void Navigate2(const QString &address, const BrowserTarget &target,
-                   const QByteArray &postData, const QString &headers);
+                   const QByteArray &postData, const QString &headers, const AsWritten &asWritten = {});
 
     // No login request will come for `target`: a frame waiting for one says
     // so instead of waiting on.
@@ -172,6 +189,7 @@ protected:
 
 private:
     friend class BrowserPage;
+    void loadLoginPost(const QUrl &url, const QByteArray &postData, const QString &headers, const QString &origin);
     void setReadyState(int state);
     void recoverFromRendererLoss();
     void renewEnginePage();
@@ -194,6 +212,8 @@ private:
     login::HandOffLoop m_handOffs;
     QUrl m_issuedLogin;           // the top-level hand-off just loaded, until its navigation starts
     bool m_loginInFlight = false; // the top-level navigation is the hand-off's POST (and its redirects)
+    QUrl m_loginPostUrl;          // the shell's own hand-off POST, until its request goes out
+    QByteArray m_loginPostOrigin; // with this Origin
     bool m_showsHandOffAnswer = false; // the top document is what the hand-off's POST was answered with
     QSet<QString> m_framesAwaitingAnswer; // tickets of this top document's frame hand-offs not yet answered
     bool m_stopNavigation = false;

@@ -24,6 +24,9 @@ std::optional<PageReport> readPageReport(const QString &message, const QString &
     const QLatin1String loginAnswered(channel::LoginAnsweredReport);
     if (report.startsWith(loginAnswered))
         return PageReport{PageReport::Kind::LoginAnswered, report.mid(loginAnswered.size())};
+    const QLatin1String ownLoginForm(channel::OwnLoginFormReport);
+    if (report.startsWith(ownLoginForm))
+        return PageReport{PageReport::Kind::OwnLoginForm, report.mid(ownLoginForm.size())};
     if (report == QLatin1String(channel::CloseReport))
         return PageReport{PageReport::Kind::Close, {}};
     return std::nullopt;

@@ -11,9 +11,11 @@ namespace engine {
 
 struct PageReport
 {
-    enum class Kind { Ready, LoginFrame, LoginAnswered, Close };
+    enum class Kind { Ready, LoginFrame, LoginAnswered, Close, OwnLoginForm };
     Kind kind = Kind::Ready;
-    QString value; // Ready: the document's readyState; LoginFrame, LoginAnswered: the ticket
+    // Ready: the document's readyState; LoginFrame, LoginAnswered: the
+    // ticket; OwnLoginForm: the frame document's address, a blank, the form's
+    QString value;
 };
 
 // A new secret for a run of the program.

@@ -6,10 +6,33 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
 
 class QWebEnginePage;
 
 namespace handoff {
+
+using FormFields = QList<QPair<QString, QString>>;
+
+// The addresses of the page's own login navigations as its documents wrote
+// them (the top document's, and those its frames sent it), the latest last.
+void askAddressesAsWritten(QWebEnginePage *page, const std::function<void(const QStringList &)> &answer);
+
+// The top document posts `fields` to `action` itself, if it is still of
+// `pageOrigin`; `answer` hears whether it did.
+void postFromTopDocument(QWebEnginePage *page, const QString &action, const FormFields &fields,
+                         const QString &pageOrigin, const std::function<void(bool posted)> &answer);
+
+// Which login navigation a frame's form stands for: posted to its address
+// as the page wrote it, where the top document kept that (see
+// askAddressesAsWritten), marked with `token`.
+struct WrittenNavigation
+{
+    QUrl navigation; // as the engine handed it over; none: `action` as it is
+    QString token;
+};
 
 // The login forms of one page's frames, each waiting for its frame to show
 // the hand-off page, or the frames waiting for their form: whichever comes
@@ -23,8 +46,8 @@ public:
     // The form for the frame of `ticket`: `fields` posted to `action` by the
     // top document, if it is still of `topOrigin` (as a page writes an
     // origin: "scheme://host[:port]", no default port).
-    void post(const QString &ticket, const QString &action, const QList<QPair<QString, QString>> &fields,
-              const QString &topOrigin);
+    void post(const QString &ticket, const QString &action, const FormFields &fields,
+              const QString &topOrigin, const WrittenNavigation &written = {});
     // No form comes for the frame of `ticket`: it says so.
     void abandon(const QString &ticket);
     // The frame of `ticket` shows its hand-off page.
@@ -36,8 +59,9 @@ private:
     struct FramePost
     {
         QString action;
-        QList<QPair<QString, QString>> fields;
+        FormFields fields;
         QString topOrigin;
+        WrittenNavigation written;
         bool abandoned = false;
     };
     void enqueue(const QString &ticket, const FramePost &post);

@@ -164,6 +164,22 @@ void HandOffLoop::handedOff(qint64 nowMs)
 
 // The address comes last: a long one is cut where the status bar ends, the
 // reason never is.
+QString AddressAsWritten(const QStringList &written, const QUrl &navigation)
+{
+    const QByteArray engines = navigation.toEncoded();
+    for (auto it = written.crbegin(); it != written.crend(); ++it) {
+        const QUrl parsed(*it);
+        if (parsed.isValid() && parsed.toEncoded() == engines)
+            return *it;
+    }
+    return QString();
+}
+
+bool IsRewrittenByEngine(const QString &address)
+{
+    return QString::fromLatin1(QUrl(address).toEncoded()) != address;
+}
+
 QString NotSentText(const QString &address)
 {
     return QStringLiteral("登录信息未发送，此地址不是本应用程序的地址：%1").arg(address);

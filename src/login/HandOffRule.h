@@ -88,6 +88,17 @@ bool IsLoginPage(const QUrl &url);
 
 HandOffDecision DecideHandOff(const QString &address, const HandOffContext &context);
 
+// The engine hands its host every address as a QUrl, which writes escapes
+// in upper case and an escaped letter, digit or "-._~" as the character
+// itself; a page's document keeps the text as written. Of `written` (the
+// addresses a page's own navigations had, as its documents have them, the
+// latest last), the latest that the engine hands over as `navigation`;
+// empty when none is.
+QString AddressAsWritten(const QStringList &written, const QUrl &navigation);
+
+// Whether the engine would load `address` with other bytes than these.
+bool IsRewrittenByEngine(const QString &address);
+
 // A window's hand-offs in a row. It hands off unless it already did
 // MaxHandOffs times within WithinMs with nothing in between: a page of the
 // application other than a login page loaded, or the user's input anywhere

@@ -158,6 +158,7 @@ LoginRequest BuildLoginRequest(const QString &address, const QString &machineCod
     LoginRequest request;
     const QString token = MakeRandToken(localTime);
     request.address = AppendMachineMarker(address, token);
+    request.token = token;
     // Read once; the user is told which setting and which character stop
     // the login (the only field the administrator writes).
     const QString customer = customerNumber();

@@ -14,6 +14,7 @@ extern const QString LoginHeaderText;
 struct LoginRequest
 {
     QString address;      // the navigation address with the machine marker
+    QString token;        // the marker's
     QString body;         // MacCode=..&DiskCode=..&Flag=..&CustomerNumber=..
     QString headers;      // LoginHeaderText
     QByteArray bodyBytes; // one byte per body character

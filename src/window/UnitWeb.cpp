@@ -359,7 +359,7 @@ void TMainForm::WebBrowserMainBeforeNavigate2(BrowserControl &browser, const Nav
     context.inFrame = !request.target.isTopLevel;
     context.topDocument = request.topDocument;
     context.loopAllows = browser.mayHandOff();
-    context.formOfLoginPage = request.target.isTopLevel && request.type == QWebEnginePage::NavigationTypeFormSubmitted
+    context.formOfLoginPage = request.type == QWebEnginePage::NavigationTypeFormSubmitted
         && login::IsLoginPage(request.sourceDocument);
     switch (login::DecideHandOff(address, context)) {
     case login::HandOffDecision::HandOff:
@@ -376,19 +376,35 @@ void TMainForm::WebBrowserMainBeforeNavigate2(BrowserControl &browser, const Nav
     cancel = true;
     m_startNavigation = StartNavigation::None;
     browser.handOffIssued(request.target);
+    // A navigation of the page's own (a link, a form, a script; the engine
+    // reports location.replace as a redirect too) may be posted to as the
+    // page wrote it, if its document kept that text; at the top level by
+    // the document it leaves, if that is the application's.
+    BrowserControl::AsWritten asWritten;
+    if (request.type != QWebEnginePage::NavigationTypeTyped) {
+        asWritten.navigation = request.url;
+        if (request.target.isTopLevel) {
+            asWritten.leftOrigin = engine::pageOrigin(request.sourceDocument);
+            if (login::IsApplicationAddress(request.sourceDocument, origins))
+                asWritten.pageOrigin = asWritten.leftOrigin;
+        }
+    }
     // Re-issued once the engine is done with this navigation.
     QTimer::singleShot(0, &browser, [this, browser = QPointer<BrowserControl>(&browser), address,
-                                     target = request.target] { handOffLogin(browser, address, target); });
+                                     target = request.target, asWritten] {
+        handOffLogin(browser, address, target, asWritten);
+    });
 }
 
 void TMainForm::handOffLogin(QPointer<BrowserControl> browser, const QString &address,
-                             const BrowserTarget &target)
+                             const BrowserTarget &target, BrowserControl::AsWritten asWritten)
 {
     try {
         const LoginRequest login = BuildLoginRequest(address);
         if (!browser)
             return; // its window went away while the settings were read
-        browser->Navigate2(login.address, target, login.bodyBytes, login.headers);
+        asWritten.token = login.token;
+        browser->Navigate2(login.address, target, login.bodyBytes, login.headers, asWritten);
         return;
     } catch (const platform::Error &error) {
         platform::showWarningBox(error.message());

@@ -86,7 +86,8 @@ private:
     // window's next navigation.
     void showLoginNote(const QString &text);
     void clearLoginNote();
-    void handOffLogin(QPointer<BrowserControl> browser, const QString &address, const BrowserTarget &target);
+    void handOffLogin(QPointer<BrowserControl> browser, const QString &address, const BrowserTarget &target,
+                      BrowserControl::AsWritten asWritten);
 
     QMenu *m_systemMenu = nullptr;
     PageDialogs *m_pageDialogs = nullptr;

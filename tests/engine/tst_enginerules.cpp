@@ -90,6 +90,9 @@ private slots:
                                      << int(PageReport::Kind::LoginFrame) << "0123";
         QTest::newRow("login answered") << prefix + channel::LoginAnsweredReport + "0123" << true
                                         << int(PageReport::Kind::LoginAnswered) << "0123";
+        QTest::newRow("own login form") << prefix + channel::OwnLoginFormReport + "http://h/Login.aspx http://h/Login.aspx?x"
+                                        << true << int(PageReport::Kind::OwnLoginForm)
+                                        << "http://h/Login.aspx http://h/Login.aspx?x";
         QTest::newRow("close") << prefix + channel::CloseReport << true << int(PageReport::Kind::Close) << "";
         QTest::newRow("close with more") << prefix + channel::CloseReport + "x" << false << 0 << "";
         QTest::newRow("another secret") << QStringLiteral("\x01other:") + channel::CloseReport << false << 0 << "";

@@ -114,6 +114,8 @@ void TestHandOff::loginNavigationBecomesThePost()
     QCOMPARE(post.headers.value("content-type"), "application/x-www-form-urlencoded");
     QCOMPARE(post.body, expectedBody("a&b=c"));
     QCOMPARE(post.headers.value("content-length"), QByteArray::number(post.body.size()));
+    // As a form of the application posting to its login page would.
+    QCOMPARE(post.headers.value("origin"), server->url(""));
     // The user sees the login page, not a failed load.
     QVERIFY(waitUntil([&] { return form->WebBrowserMain->title() == post.path(); }, 10000));
     QVERIFY(warnings->warnings().isEmpty());

@@ -80,6 +80,7 @@ private slots:
     void answersOwnRefreshGoesOn();
     void loginElsewhereIsSaid();
     void listedOriginsAsWritten();
+    void whatTheUserTypedIsSentAsTyped_data();
     void whatTheUserTypedIsSentAsTyped();
     void frameHandOffAwaitsItsAnswer_data();
     void frameHandOffAwaitsItsAnswer();
@@ -121,6 +122,7 @@ void TestHandOffDeployments::httpsUpgradeIsTheApplication()
     const auto post = secure.requestsFor("/Login.aspx").constFirst();
     QVERIFY2(isMarked(post.target, "/Login.aspx?ReturnUrl=%2F"), post.target.constData());
     QCOMPARE(post.body, expectedBody("a&b=c"));
+    QCOMPARE(post.headers.value("origin"), tls.url("")); // the login page's own: no page before it
 
     form->WebBrowserMain->page()->runJavaScript("document.getElementById('go').click()");
     QVERIFY(waitUntil([&] { return postsTo(secure, "/Login.aspx") == 2; }, 15000));
@@ -269,7 +271,7 @@ void TestHandOffDeployments::deploymentsAreHandedOff()
         QVERIFY(waitUntil([&] { return postsTo(app, "/Login.aspx") == 2; }, 15000));
         const auto logins = app.requestsFor("/Login.aspx");
         QCOMPARE(logins.size(), 2);
-        QVERIFY2(isMarked(logins[1].target, "/Login.aspx?ReturnUrl=%2Fhome"), logins[1].target.constData());
+        QVERIFY2(isMarked(logins[1].target, "/Login.aspx?ReturnUrl=%2fhome"), logins[1].target.constData());
         QVERIFY(waitUntil([&] { return app.requestsFor("/home").size() == 2; }, 15000));
     }
     QVERIFY(warnings->warnings().isEmpty());
@@ -373,10 +375,14 @@ void TestHandOffDeployments::handOffRedirectedElsewhereIsStopped_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("inFrame");
     QTest::addColumn<bool>("openRedirect"); // the login address is /go?to=<other>/login.aspx
+    QTest::addColumn<bool>("lowerCaseEscape"); // posted by the page's own form, to its text
     for (const bool inFrame : {false, true}) {
         for (const int status : {301, 302, 303, 307, 308})
-            QTest::addRow("%d%s", status, inFrame ? ", in a frame" : "") << status << inFrame << false;
-        QTest::addRow("open redirect, 307%s", inFrame ? ", in a frame" : "") << 307 << inFrame << true;
+            QTest::addRow("%d%s", status, inFrame ? ", in a frame" : "") << status << inFrame << false << false;
+        QTest::addRow("open redirect, 307%s", inFrame ? ", in a frame" : "") << 307 << inFrame << true << false;
+        for (const int status : {307, 308})
+            QTest::addRow("%d, the address as written%s", status, inFrame ? ", in a frame" : "")
+                << status << inFrame << false << true;
     }
 }
 
@@ -385,10 +391,12 @@ void TestHandOffDeployments::handOffRedirectedElsewhereIsStopped()
     QFETCH(int, status);
     QFETCH(bool, inFrame);
     QFETCH(bool, openRedirect);
+    QFETCH(bool, lowerCaseEscape);
     HttpCaptureServer other("127.0.0.2");
     const QByteArray elsewhere = other.url(openRedirect ? "/login.aspx" : "/collect");
     const QByteArray loginPath = openRedirect ? "/go" : "/login.aspx";
-    const QByteArray loginAddress = openRedirect ? "/go?to=" + elsewhere : QByteArray("/login.aspx");
+    const QByteArray loginAddress = openRedirect ? "/go?to=" + elsewhere
+                                                 : QByteArray(lowerCaseEscape ? "/login.aspx?r=%2fx" : "/login.aspx");
     server->setPostPage(loginPath, redirect(status, elsewhere));
     server->setPage("/frame", page("/frame", "<a id='go' href='" + loginAddress + "'>log in</a>"));
     server->setPage("/start", inFrame ? page("/start", "<iframe name='work' src='/frame'></iframe>")
@@ -403,6 +411,9 @@ void TestHandOffDeployments::handOffRedirectedElsewhereIsStopped()
     QVERIFY2(waitUntil([&] { return stateText(form) == said; }, 15000), qPrintable(stateText(form)));
     settle(1000);
     QCOMPARE(postsTo(*server, loginPath), 1);
+    if (lowerCaseEscape)
+        QVERIFY2(isMarked(server->requestsFor(loginPath).constLast().target, loginAddress),
+                 server->requestsFor(loginPath).constLast().target.constData());
     QCOMPARE(fieldRequests(*server), 1);
     QCOMPARE(other.requests().size(), 0); // nothing at all, identifying or not
     QCOMPARE(stateText(form), said);
@@ -514,19 +525,34 @@ void TestHandOffDeployments::listedOriginsAsWritten()
 
 // The user types into the form of the login page the hand-off brought and
 // presses Enter: the server receives what was typed, not another hand-off.
+void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped_data()
+{
+    QTest::addColumn<bool>("inFrame");
+    QTest::newRow("top level") << false;
+    QTest::newRow("in a frame") << true;
+}
+
 void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped()
 {
+    QFETCH(bool, inFrame);
+    const QString doc = inFrame ? "frames[0].document" : "document";
     const QByteArray loginPage = page("login", "<form method='post' action='Login.aspx'>"
                                                "<input id='user' name='user'></form>");
     server->setPage("/Login.aspx", loginPage);
     HttpCaptureServer::Response answer;
     answer.body = loginPage;
     server->setPostPage("/Login.aspx", answer);
-    server->setPage("/start", page("/start", "<a id='go' href='/Login.aspx'>log in</a>"));
+    const QByteArray link = "<a id='go' href='/Login.aspx'>log in</a>";
+    server->setPage("/start", inFrame ? page("/start", "<iframe name='work' src='/frame'></iframe>") : page("/start", link));
+    server->setPage("/frame", page("/frame", link));
     TMainForm *form = openWith(server->urlString("/start"));
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
-    form->WebBrowserMain->page()->runJavaScript("document.getElementById('go').click()");
-    QVERIFY(waitForTitle(form->WebBrowserMain, "login"));
+    if (inFrame)
+        waitForFrameLink(form);
+    form->WebBrowserMain->page()->runJavaScript(doc + ".getElementById('go').click()");
+    QVERIFY(waitUntil([&] {
+        return evaluate(form->WebBrowserMain, "!!" + doc + ".getElementById('user')", 2000).toBool();
+    }, 15000));
     QCOMPARE(postsTo(*server, "/Login.aspx"), 1);
 
     form->activateWindow();
@@ -535,12 +561,12 @@ void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped()
     form->WebBrowserMain->setFocus();
     // The page gives its field the focus, as login pages do; the user types.
     QVERIFY(waitUntil([&] {
-        return evaluate(form->WebBrowserMain, "document.getElementById('user').focus();"
-                                              " document.hasFocus() && document.activeElement.id === 'user'").toBool();
+        return evaluate(form->WebBrowserMain, doc + ".getElementById('user').focus();"
+                                              " " + doc + ".hasFocus() && " + doc + ".activeElement.id === 'user'").toBool();
     }));
     // A new page takes keys only once the engine has shown it: a key that
     // changes nothing (Shift) tells when it does.
-    evaluate(form->WebBrowserMain, "window.__keys = false; addEventListener('keydown', () => window.__keys = true, true); 0");
+    evaluate(form->WebBrowserMain, "window.__keys = false; " + doc + ".addEventListener('keydown', () => window.__keys = true, true); 0");
     QVERIFY(waitUntil([&] {
         QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Shift);
         return evaluate(form->WebBrowserMain, "window.__keys").toBool();
@@ -549,8 +575,8 @@ void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped()
     for (qsizetype i = 0; i < typed.size(); ++i) {
         QTest::keyClicks(form->WebBrowserMain->focusProxy(), typed.mid(i, 1));
         QVERIFY2(waitUntil([&] {
-            return evaluate(form->WebBrowserMain, "document.getElementById('user').value").toString() == typed.left(i + 1);
-        }, 5000), qPrintable(evaluate(form->WebBrowserMain, "document.getElementById('user').value").toString()));
+            return evaluate(form->WebBrowserMain, doc + ".getElementById('user').value").toString() == typed.left(i + 1);
+        }, 5000), qPrintable(evaluate(form->WebBrowserMain, doc + ".getElementById('user').value").toString()));
     }
     QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Return);
     QVERIFY(waitUntil([&] { return postsTo(*server, "/Login.aspx") == 2; }, 15000));
@@ -560,6 +586,8 @@ void TestHandOffDeployments::whatTheUserTypedIsSentAsTyped()
     QCOMPARE(logins[1].target, "/Login.aspx");
     QCOMPARE(logins[1].body, "user=wang");
     QCOMPARE(fieldRequests(*server), 1);
+    if (inFrame)
+        QCOMPARE(form->WebBrowserMain->title(), "/start"); // the answer is the frame's
 }
 
 // A frame's hand-off counts as carrying the login data until its answer is

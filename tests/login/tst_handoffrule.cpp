@@ -14,6 +14,8 @@ class TestHandOffRule : public QObject
     Q_OBJECT
 
 private slots:
+    void addressAsWritten_data();
+    void addressAsWritten();
     void decides_data();
     void decides();
     void sameOrigin_data();
@@ -264,6 +266,39 @@ void TestHandOffRule::loopBound()
     loop.handedOff(20002);
     QVERIFY(!loop.allows(20003));
     QVERIFY(loop.allows(20000 + 30000));
+}
+
+// The page's text of a navigation is found by what the engine hands over
+// for it; only a text that stands for the same address counts.
+void TestHandOffRule::addressAsWritten_data()
+{
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QString>("navigation"); // as the engine hands it over
+    QTest::addColumn<QString>("found");
+    const QString lower = "http://h/Login.aspx?ReturnUrl=%2fapp%2fa%20b.aspx%3fx%3d1&t=%7e%41";
+    const QString engines = "http://h/Login.aspx?ReturnUrl=%2Fapp%2Fa%20b.aspx%3Fx%3D1&t=~A";
+    QTest::newRow("lower-case escapes and escaped unreserved") << QStringList{lower} << engines << lower;
+    QTest::newRow("the latest of two spellings")
+        << QStringList{lower, "http://h/Login.aspx?ReturnUrl=%2Fapp%2fa%20b.aspx%3Fx%3d1&t=~%41"} << engines
+        << "http://h/Login.aspx?ReturnUrl=%2Fapp%2fa%20b.aspx%3Fx%3d1&t=~%41";
+    QTest::newRow("escapes in the path") << QStringList{"http://h/a%7e1/Sub%2fDir/Login.aspx"}
+                                         << "http://h/a~1/Sub%2FDir/Login.aspx" << "http://h/a%7e1/Sub%2fDir/Login.aspx";
+    QTest::newRow("another address") << QStringList{"http://h/Login.aspx?ReturnUrl=%2fother"} << engines << QString();
+    QTest::newRow("another host") << QStringList{"http://other/Login.aspx?ReturnUrl=%2fapp%2fa%20b.aspx%3fx%3d1&t=%7e%41"}
+                                  << engines << QString();
+    QTest::newRow("an escaped delimiter is not the delimiter")
+        << QStringList{"http://h/Login.aspx%3fx=1"} << "http://h/Login.aspx?x=1" << QString();
+    QTest::newRow("none written") << QStringList{} << engines << QString();
+}
+
+void TestHandOffRule::addressAsWritten()
+{
+    QFETCH(QStringList, written);
+    QFETCH(QString, navigation);
+    QFETCH(QString, found);
+    QCOMPARE(login::AddressAsWritten(written, QUrl(navigation)), found);
+    if (!found.isEmpty())
+        QVERIFY(login::IsRewrittenByEngine(found));
 }
 
 QTEST_GUILESS_MAIN(TestHandOffRule)

@@ -1,8 +1,10 @@
-// The top document's half of a frame's login hand-off. Runs in a world of
-// its own in every document. Every document gets back the name its frame
-// had before a hand-off renamed it; the top document keeps the frames that
-// show a hand-off page (they report themselves by message, see frame.js)
-// until the shell has it post their login form, or tell them none comes.
+// The page's half of a login hand-off. Runs in a world of its own in every
+// document. Every document gets back the name its frame had before a
+// hand-off renamed it, and keeps the text of its login navigations as the
+// page wrote them; the top document keeps the frames that show a hand-off
+// page (they report themselves by message, see frame.js) until the shell
+// has it post their login form, or tell them none comes, and posts the top
+// page's own login form where the address must stay as written.
 if (location.protocol === protocol.handOffScheme + ":")
   return;
 const ticketSource = protocol.tokenPattern.replace(/^\^/, "").replace(/\$$/, "");
@@ -14,8 +16,79 @@ for (let handedOff = handOffName.exec(window.name); handedOff; handedOff = handO
   window.name = window.name.slice(handedOff[0].length);
   report(protocol.reportPrefix + protocol.loginAnsweredReport + handedOff[1]);
 }
+// The engine hands the shell a navigation's address with its escapes
+// rewritten; the document has it as the page wrote it. A login navigation's
+// text is kept by the top document (a frame's sent to it), so the shell can
+// post to the address as written.
+const isLoginText = (url) => /login\.aspx/i.test(url) && !/machine/i.test(url);
+const writtenAddresses = [];
+const keepWritten = (url) => {
+  writtenAddresses.push(url);
+  if (writtenAddresses.length > 16)
+    writtenAddresses.shift();
+};
+// A frame's login page whose form is submitted (what the user typed there)
+// tells the shell before the engine asks about the navigation, which names
+// no document it leaves.
+const isLoginPage = () => /login\.aspx/i.test(location.pathname + location.search);
+let submitting = false;
+document.addEventListener("submit", () => {
+  submitting = true;
+  setTimeout(() => { submitting = false; });
+}, true);
+if (window.navigation) {
+  window.navigation.addEventListener("navigate", (event) => {
+    const url = event.destination && event.destination.url;
+    if (typeof url !== "string" || !isLoginText(url))
+      return;
+    if (window.top === window) {
+      keepWritten(url);
+      return;
+    }
+    if ((event.formData || submitting) && isLoginPage())
+      report(protocol.reportPrefix + protocol.ownLoginFormReport + location.href + " " + url);
+    window.top.postMessage({ [protocol.loginAddressMessage]: url }, "*");
+  }, true);
+}
 if (window.top !== window)
   return;
+window.addEventListener("message", (event) => {
+  const data = event.data;
+  if (data && typeof data === "object" && typeof data[protocol.loginAddressMessage] === "string"
+      && isLoginText(data[protocol.loginAddressMessage]))
+    keepWritten(data[protocol.loginAddressMessage]);
+}, true);
+Object.defineProperty(window, "appshellLoginAddresses", { value: () => writtenAddresses.slice() });
+
+// A hidden form of this document posting `fields` to `action` into the
+// frame or window named `target`.
+const postForm = (action, fields, target) => {
+  const form = document.createElement("form");
+  form.method = "post";
+  form.action = action;
+  form.target = target;
+  form.acceptCharset = "ISO-8859-1";
+  form.style.display = "none";
+  for (const [field, value] of fields) {
+    const input = document.createElement("input");
+    input.type = "hidden";
+    input.name = field;
+    input.value = value;
+    form.appendChild(input);
+  }
+  (document.body || document.documentElement).appendChild(form);
+  form.submit();
+  form.remove();
+};
+
+// Posts the fields to `action` from this document itself, if it is still
+// of `pageOrigin` (the document the shell decided on); "posted", or why not.
+Object.defineProperty(window, "appshellPostTop", { value: (action, fields, pageOrigin) => {
+  if (typeof pageOrigin !== "string" || location.origin !== pageOrigin)
+    return "refused";
+  postForm(action, fields, "_self");
+  return "posted";
+} });
 
 const isTicket = (text) => new RegExp(protocol.tokenPattern).test(text);
 const loginFrames = new Map();
@@ -54,22 +127,7 @@ Object.defineProperty(window, "appshellPostIntoFrame", { value: (ticket, action,
   let parent;
   try { parent = source.parent; } catch { parent = null; }
   if (!parent || parent === source || !isInTree(window, source)) return "gone";
-  const form = document.createElement("form");
-  form.method = "post";
-  form.action = action;
-  form.target = name;
-  form.acceptCharset = "ISO-8859-1";
-  form.style.display = "none";
-  for (const [field, value] of fields) {
-    const input = document.createElement("input");
-    input.type = "hidden";
-    input.name = field;
-    input.value = value;
-    form.appendChild(input);
-  }
-  (document.body || document.documentElement).appendChild(form);
-  form.submit();
-  form.remove();
+  postForm(action, fields, name);
   return "posted";
 } });
 
