@@ -4,6 +4,7 @@
 #include "window/WindowRules.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -215,9 +216,19 @@ void TestAccessibility::aScreenReaderHearsTheWindowMenu()
         said += listener.readAllStandardOutput();
         return said.startsWith("\"listening\"");
     }, 30000), said.constData());
-    // The page's field has the keyboard, as the screen reader hears.
-    evaluate(form->WebBrowserMain, "document.getElementById('c').focus()");
-    QVERIFY2(waitUntil([&] { return heard("object:state-changed:focused", "text", u8"客户编号"); }, 20000), said.constData());
+    // The page's field has the keyboard, as the screen reader hears. The
+    // program learns of a new listener a moment after it listens and says
+    // nothing to it before: the field takes the focus again until it is heard.
+    QElapsedTimer sinceFocused;
+    QVERIFY2(waitUntil([&] {
+        if (heard("object:state-changed:focused", "text", u8"客户编号"))
+            return true;
+        if (!sinceFocused.isValid() || sinceFocused.elapsed() > 500) {
+            evaluate(form->WebBrowserMain, "document.getElementById('c').blur(); document.getElementById('c').focus()");
+            sinceFocused.start();
+        }
+        return false;
+    }, 30000), said.constData());
 
     QProcess::execute("xdotool", {"key", "--clearmodifiers", "alt+minus"});
     QVERIFY2(waitUntil([&] { return heard("object:state-changed:focused", "menu item", u8"关于...(A)"); }, 20000),
