@@ -133,6 +133,8 @@ private slots:
     void closingTheMainWindowEndsWhatThePagesKeepOpen();
     void everyWayOfClosingTheMainWindowEndsTheProgram_data();
     void everyWayOfClosingTheMainWindowEndsTheProgram();
+    void closingTheMainWindowEndsEachKindOfDialog_data();
+    void closingTheMainWindowEndsEachKindOfDialog();
 
 private:
     void serve(const QByteArray &served);
@@ -373,6 +375,54 @@ void TestCloseBox::everyWayOfClosingTheMainWindowEndsTheProgram()
     QVERIFY(!dialog.isEmpty());
     // A key goes to the active window: the box first takes it, then the
     // user makes the main window active again and presses Alt+F4.
+    if (how == "Alt+F4")
+        QVERIFY(waitUntilActive(dialog));
+    expectGoneAtOnce(mainWindow, how);
+}
+
+void TestCloseBox::closingTheMainWindowEndsEachKindOfDialog_data()
+{
+    // Report pages print through the WebBrowser control placed in the page.
+    const QByteArray webBrowserObject = "(document.body.insertAdjacentHTML('beforeend', '<object id=\"wb\" "
+                                        "classid=\"CLSID:8856F961-340A-11D0-A96B-00C04FD705A2\"></object>'), 0) || ";
+    QTest::addColumn<QByteArray>("script"); // brings one dialog up, once
+    QTest::addColumn<QByteArray>("served");
+    QTest::addColumn<QString>("how");
+    const QList<QPair<const char *, QPair<QByteArray, QByteArray>>> kinds{
+        {"alert", {"alert('a')", ""}},
+        {"confirm", {"confirm('c')", ""}},
+        {"prompt", {"prompt('p', 'x')", ""}},
+        {"modal dialog", {"showModalDialog('/dialog')", "dialog"}},
+        {"modeless dialog", {"showModelessDialog('/dialog')", "dialog"}},
+        {"print", {"print()", ""}},
+        {"print preview", {webBrowserObject + "wb.ExecWB(7, 1)", ""}},
+        {"page set-up", {webBrowserObject + "wb.ExecWB(8, 1)", ""}},
+        {"sign-in", {"document.body.appendChild(Object.assign(document.createElement('iframe'), {src: '/secret'}))", "secret"}},
+        {"save", {"location.href = '/file'", "file"}},
+    };
+    for (const auto &[kind, asked] : kinds) {
+        // The main window cannot be made active over a modal dialog: its
+        // close box and the window manager's close reach it all the same.
+        const bool holdsTheWindow = QByteArray(kind) == "modal dialog" || QByteArray(kind) == "page set-up";
+        for (const QString &how : {QString("close box"), holdsTheWindow ? QString("window manager") : QString("Alt+F4")})
+            QTest::addRow("%s, %s", kind, qPrintable(how)) << asked.first << asked.second << how;
+    }
+}
+
+// One dialog of each kind a page can cause is up: closing the main window
+// ends it and the program.
+void TestCloseBox::closingTheMainWindowEndsEachKindOfDialog()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, served);
+    QFETCH(QString, how);
+    serve(served);
+    start("<html><head><title>trap</title></head><body><script>onload = () => setTimeout(() => " + script
+          + ", 100)</script></body></html>");
+    const QString mainWindow = waitForMainWindow();
+    QVERIFY(!mainWindow.isEmpty());
+    const QString dialog = waitForDialog(mainWindow);
+    QVERIFY2(!dialog.isEmpty(), "the page's dialog did not come");
     if (how == "Alt+F4")
         QVERIFY(waitUntilActive(dialog));
     expectGoneAtOnce(mainWindow, how);
