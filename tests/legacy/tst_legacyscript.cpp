@@ -240,7 +240,8 @@ private slots:
                "|3|2|3|0,1|true|2|true|true|undefined|[object HTMLCollection]|4|w|1|0|kept|function";
         QTest::newRow("the callable collections as objects: constructor, this, a refused freeze")
             << QStringList{"66-collections.js", "95-libraries.js"} << "collectionsAsObjects"
-            << "true|true|true|object|true|true|true|true|true|2|true|2|b|TypeError|TypeError|true|0 1 own|true|2|1";
+            << "true|true|true|object|true|true|true|true|true|2|true|2|b|TypeError|TypeError|true|0 1 own|true|2|1"
+               "|{\"k\":{\"0\":{},\"1\":{}}}";
         QTest::newRow("element members: uniqueID, sourceIndex, removeNode, swapNode, applyElement, attributes")
             << QStringList{"67-element-members.js", "71-style-members.js"} << "elementMembers"
             << "true|true|true|true|0|true|-1|true|true|t|false|true|c|t1<b>2</b>|<u><p id=\"c\">c</p></u>|d|<i id=\"d\">d</i>|";

@@ -114,10 +114,18 @@ const callableView = (list) => {
   let view = callableViews.get(list);
   if (view) return view;
   const bound = new Map();
+  // JSON.stringify leaves out what is callable; it writes the view as the
+  // engine writes the collection: its own enumerable members.
+  const asJson = () => {
+    const copy = {};
+    for (const key of Object.keys(list)) Object.defineProperty(copy, key, { value: list[key], enumerable: true });
+    return copy;
+  };
   view = new Proxy(() => {}, {
     apply(target, self, args) { return itemOf(list, args[0], args[1]); },
     get(target, key) {
       const value = Reflect.get(list, key, list);
+      if (key === "toJSON" && value === undefined) return asJson;
       if (!collectionOperations.has(value)) return value;
       let method = bound.get(key);
       if (!method || method.of !== value) bound.set(key, (method = { of: value, call: value.bind(list) }));

@@ -89,7 +89,7 @@ window.sectionProbes = {
       (options.add(new Option("b")), options.length), (options.remove(0), options(0).text),
       attempt(() => Object.preventExtensions(kids)), attempt(() => Object.freeze(els)),
       Object.isExtensible(kids), Object.keys(kids).join(" "), Object.getOwnPropertyDescriptor(kids, "1").value === kids[1],
-      Array.prototype.slice.call(els).length, kids(0).textContent];
+      Array.prototype.slice.call(els).length, kids(0).textContent, JSON.stringify({ k: kids })];
     delete HTMLCollection.prototype.firstOf;
     root.remove();
     return r.join("|");
