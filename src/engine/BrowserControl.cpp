@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QChildEvent>
+#include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -393,6 +395,18 @@ private:
     handoff::FrameNavigationLedger m_frameNavigations;
     QList<QPair<QUrl, QUrl>> m_ownLoginForms; // where a frame's login page form goes, from which document
 };
+
+// The engine opens a colour field's picker modal for the window: the close
+// box and the window manager's close would not reach the window while it is
+// up. It is made to hold no window before it is shown, as every page dialog.
+void BrowserControl::childEvent(QChildEvent *event)
+{
+    if (event->type() == QEvent::ChildPolished) {
+        if (auto *picker = qobject_cast<QColorDialog *>(event->child()))
+            picker->setWindowModality(Qt::NonModal);
+    }
+    QWebEngineView::childEvent(event);
+}
 
 void BrowserControl::contextMenuEvent(QContextMenuEvent *event)
 {

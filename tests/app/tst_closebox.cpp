@@ -140,7 +140,7 @@ private:
     void serve(const QByteArray &served);
     void start(const QByteArray &page);
     QString waitForMainWindow();
-    QString waitForDialog(const QString &mainWindow, const QStringList &notThese = {});
+    QString waitForDialog(const QString &mainWindow, const QStringList &notThese = {}, int timeout = 60000);
     void close(const QString &window, const QString &how);
     bool waitUntilActive(const QString &window);
     void expectGoneAtOnce(const QString &mainWindow, const QString &how);
@@ -238,7 +238,7 @@ QString TestCloseBox::waitForMainWindow()
 }
 
 // A window of the program over the main window, other than `notThese`.
-QString TestCloseBox::waitForDialog(const QString &mainWindow, const QStringList &notThese)
+QString TestCloseBox::waitForDialog(const QString &mainWindow, const QStringList &notThese, int timeout)
 {
     QString dialog;
     waitUntil([&] {
@@ -247,7 +247,7 @@ QString TestCloseBox::waitForDialog(const QString &mainWindow, const QStringList
                 dialog = candidate;
         }
         return !dialog.isEmpty();
-    }, 60000);
+    }, timeout);
     return dialog;
 }
 
@@ -402,6 +402,8 @@ void TestCloseBox::closingTheMainWindowEndsEachKindOfDialog_data()
         // Opened only by the user's click, on the field that fills the page.
         {"file chooser", {"document.body.insertAdjacentHTML('beforeend', '<input type=file accept=\".xls\" "
                           "style=\"position:fixed;left:0;top:0;width:100%;height:100%\">'), requestAnimationFrame(() => requestAnimationFrame(() => new Image().src = '/ready'))", ""}},
+        {"colour picker", {"document.body.insertAdjacentHTML('beforeend', '<input type=color "
+                           "style=\"position:fixed;left:0;top:0;width:100%;height:100%\">'), requestAnimationFrame(() => requestAnimationFrame(() => new Image().src = '/ready'))", ""}},
     };
     for (const auto &[kind, asked] : kinds) {
         // The main window cannot be made active over a modal dialog: its
@@ -424,7 +426,8 @@ void TestCloseBox::closingTheMainWindowEndsEachKindOfDialog()
           + ", 100)</script></body></html>");
     const QString mainWindow = waitForMainWindow();
     QVERIFY(!mainWindow.isEmpty());
-    if (QByteArray(QTest::currentDataTag()).startsWith("file chooser")) {
+    const QByteArray kind = QTest::currentDataTag();
+    if (kind.startsWith("file chooser") || kind.startsWith("colour picker")) {
         // One click once the field is on the screen (the engine drops input
         // before a page's first frame): a click on the window while the
         // dialog comes would make the window the active one again.
@@ -432,7 +435,13 @@ void TestCloseBox::closingTheMainWindowEndsEachKindOfDialog()
         QVERIFY(waitUntilActive(mainWindow));
         run("xdotool", {"mousemove", "--window", mainWindow, "200", "200", "click", "1"});
     }
-    const QString dialog = waitForDialog(mainWindow);
+    QString dialog = waitForDialog(mainWindow, {}, kind.startsWith("colour picker") ? 2000 : 60000);
+    // The engine opened no colour picker for a click just after the field
+    // was first drawn (every run; 3 s later it does): the user clicks again.
+    for (int click = 0; dialog.isEmpty() && kind.startsWith("colour picker") && click < 30; ++click) {
+        run("xdotool", {"mousemove", "--window", mainWindow, "200", "200", "click", "1"});
+        dialog = waitForDialog(mainWindow, {}, 2000);
+    }
     QVERIFY2(!dialog.isEmpty(), "the page's dialog did not come");
     if (how == "Alt+F4")
         QVERIFY(waitUntilActive(dialog));
