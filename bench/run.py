@@ -406,6 +406,29 @@ def print_frames(frames):
     print(f"| without it (same agent) | {plain_ms:.2f} | 1.00 |")
 
 
+def run_reads_bench():
+    return dict(line.split() for line in subprocess.run(
+        [os.path.join(BUILD, "bench", "bench_reads"), str(RUNS * 2)], capture_output=True, text=True,
+        check=True).stdout.split("\n") if line)
+
+
+def print_reads(reads):
+    plain = float(reads["reads_plain_us"])
+    print(f"A page's read of document.all, {reads['reads']} reads a run, {RUNS * 2} alternating runs, medians")
+    print("| page | per read (us) | ratio |")
+    print("|---|---:|---:|")
+    for name, key in (("with the legacy page script", "reads_script_us"),
+                      ("with it, a Dojo loader seen on the page", "reads_dojo_us"),
+                      ("without it (same agent)", "reads_plain_us")):
+        print(f"| {name} | {float(reads[key]):.4f} | {float(reads[key]) / plain:.2f} |")
+    table_plain = float(reads["table_plain_ms"])
+    print(f"A walk of a {reads['table_rows']}-row table through table.rows and row.cells, medians of the same runs")
+    print("| page | per walk (ms) | ratio |")
+    print("|---|---:|---:|")
+    for name, key in (("with the legacy page script", "table_script_ms"), ("without it (same agent)", "table_plain_ms")):
+        print(f"| {name} | {float(reads[key]):.4f} | {float(reads[key]) / table_plain:.2f} |")
+
+
 def parse_arguments(arguments):
     parser = argparse.ArgumentParser(
         prog="bench/run.sh",
@@ -425,6 +448,8 @@ def parse_arguments(arguments):
                       help="the start-up table alone (start to loaded, memory, per condition)")
     part.add_argument("--frames", action="store_true",
                       help="a page with 20 frames loading, with and without the legacy page script, alone")
+    part.add_argument("--reads", action="store_true",
+                      help="a page's reads of document.all and a walk of a 1000-row table, with and without the legacy page script, alone")
     part.add_argument("--config", action="store_true",
                       help="the settings reads by shape of app.config alone (no display, no engine)")
     part.add_argument("--handover", action="store_true",
@@ -452,6 +477,10 @@ def main():
         print_frames(run_frames_bench())
         print_elapsed(started)
         return 0
+    if options.reads:
+        print_reads(run_reads_bench())
+        print_elapsed(started)
+        return 0
     beacon = Beacon()
     if options.handover:
         print_rows(handover_rows(handover_times(beacon, options.shell)))
@@ -470,6 +499,7 @@ def main():
         check=True).stdout.split("\n") if line)
     config = run_config_bench()
     frames = run_frames_bench()
+    reads = run_reads_bench()
     popups = {"appshell": [], "bare view": [], "appshell dialogs": [], "appshell mixed": []}
     for _ in range(3):  # alternating; the engine's own growth varies from run to run
         for variant, extra in (("appshell", []), ("bare view", ["--bare"]), ("appshell dialogs", ["--dialogs"]),
@@ -504,6 +534,8 @@ def main():
     print_rows(rows)
     print()
     print_frames(frames)
+    print()
+    print_reads(reads)
     print()
     print_config_shapes(config)
     print_elapsed(started)

@@ -13,7 +13,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QChildEvent>
+#include <QColorDialog>
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
@@ -235,6 +238,46 @@ protected:
         }
     }
 
+    // The file dialog of an <input type=file>, run as every dialog a page
+    // causes: not modal for the window system, so the window's close box
+    // still works while it is up (the engine's own is modal and held it).
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                            const QStringList &acceptedMimeTypes) override
+    {
+        if (m_retired)
+            return {};
+        // On the heap: its window may be closed, and deleted, while it is up.
+        QPointer<QFileDialog> dialog = new QFileDialog(m_control.window());
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+        switch (mode) {
+        case FileSelectOpenMultiple:
+            dialog->setFileMode(QFileDialog::ExistingFiles);
+            break;
+        case FileSelectUploadFolder:
+            dialog->setFileMode(QFileDialog::Directory);
+            dialog->setOption(QFileDialog::ShowDirsOnly);
+            break;
+        case FileSelectSave:
+            dialog->setAcceptMode(QFileDialog::AcceptSave);
+            dialog->setFileMode(QFileDialog::AnyFile);
+            break;
+        case FileSelectOpen:
+            dialog->setFileMode(QFileDialog::ExistingFile);
+            break;
+        }
+        if (mode != FileSelectUploadFolder)
+            dialog->setNameFilters(engine::uploadNameFilters(acceptedMimeTypes));
+        if (!oldFiles.isEmpty())
+            dialog->selectFile(oldFiles.first());
+        QPointer<QWebEnginePage> self(this);
+        const bool accepted = m_control.dialogGate().exec(*dialog, &m_control) == QDialog::Accepted;
+        if (!dialog)
+            return {};
+        const QStringList chosen = accepted && self && !m_retired ? dialog->selectedFiles() : QStringList();
+        delete dialog;
+        return chosen;
+    }
+
     void javaScriptAlert(const QUrl &origin, const QString &message) override
     {
         if (!m_retired && m_control.m_boxes)
@@ -359,6 +402,18 @@ private:
     handoff::FrameNavigationLedger m_frameNavigations;
     QList<QPair<QUrl, QUrl>> m_ownLoginForms; // where a login page's form the user submitted goes, from which document
 };
+
+// The engine opens a colour field's picker modal for the window: the close
+// box and the window manager's close would not reach the window while it is
+// up. It is made to hold no window before it is shown, as every page dialog.
+void BrowserControl::childEvent(QChildEvent *event)
+{
+    if (event->type() == QEvent::ChildPolished) {
+        if (auto *picker = qobject_cast<QColorDialog *>(event->child()))
+            picker->setWindowModality(Qt::NonModal);
+    }
+    QWebEngineView::childEvent(event);
+}
 
 void BrowserControl::contextMenuEvent(QContextMenuEvent *event)
 {

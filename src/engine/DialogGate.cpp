@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QEventLoop>
+#include <QPointer>
 #include <QWidget>
 
 namespace engine {
@@ -44,6 +45,7 @@ void DialogGate::watch(QWidget &view)
     }
     connect(&view, &QObject::destroyed, this, [this, key] {
         m_documents.removeIf([key](const auto &entry) { return entry.key().first == key; });
+        m_pages.remove(key);
         m_watched.remove(key);
         m_ending.remove(key);
         m_viewWasEnabled.remove(key);
@@ -55,6 +57,12 @@ void DialogGate::newDocument(const QWidget *view, const QString &origin)
     // The stop ends with the document; how soon the page asks again still
     // counts (a page that reloads itself after each dialog is offered the stop).
     const qint64 now = m_clock();
+    if (const auto page = m_pages.find(view); page != m_pages.end()) {
+        if (origin.isNull())
+            newTopDocument(*page);
+        else
+            newFrameDocument(*page, now);
+    }
     for (auto it = m_documents.begin(); it != m_documents.end(); ++it) {
         if (it.key().first != view || (!origin.isNull() && it.key().second != origin))
             continue;
@@ -81,15 +89,19 @@ DialogGate::Ticket DialogGate::open(QWidget &view, const QUrl &origin)
     if (m_endingAll || m_ending.contains(&view))
         return ticket; // its window is closing: nobody would see it
     Document &document = documentOf(view, ticket.origin);
-    const DialogAnswer answer = nextDialog(document.dialogs, m_clock());
+    PageDialogs &page = m_pages[&view];
+    const qint64 now = m_clock();
+    const DialogAnswer answer = nextDialog(page, document.dialogs, now, &ticket.stopsPage);
     if (answer == DialogAnswer::Refuse) {
-        dialogRefused(document.dialogs, m_clock());
+        dialogRefused(document.dialogs, now);
+        dialogRefused(page, now);
         reportStopped(&view);
         return ticket;
     }
     ticket.granted = true;
     ticket.offerStop = answer == DialogAnswer::ShowOfferingStop;
     ++document.dialogs.open;
+    dialogOpened(page, now);
     return ticket;
 }
 
@@ -97,7 +109,9 @@ void DialogGate::close(const Ticket &ticket, bool stopChosen)
 {
     if (!ticket.granted || !ticket.view)
         return;
-    dialogClosed(documentOf(*ticket.view, ticket.origin).dialogs, m_clock(), stopChosen);
+    const qint64 now = m_clock();
+    dialogClosed(documentOf(*ticket.view, ticket.origin).dialogs, now, stopChosen);
+    dialogClosed(m_pages[ticket.view.data()], now, stopChosen && ticket.stopsPage);
 }
 
 QCheckBox *DialogGate::stopBox(const Ticket &ticket, QWidget *parent) const
@@ -117,29 +131,50 @@ void DialogGate::reportStopped(QWidget *view) const
 
 int DialogGate::exec(QDialog &dialog, QWidget *view)
 {
-    if (m_endingAll || (view && m_ending.contains(view)))
-        return QDialog::Rejected;
     // Not modal for the window system: a modal dialog keeps every close
     // request from the windows it blocks, and a page asking for the next
     // one as each closes would hold the program for good.
     dialog.setWindowModality(Qt::NonModal);
-    QEventLoop loop;
-    int result = QDialog::Rejected;
-    connect(&dialog, &QDialog::finished, &loop, [&](int code) {
-        result = code;
-        loop.quit();
+    return run(dialog, view, [&dialog] {
+        QPointer<QDialog> guard(&dialog);
+        QEventLoop loop;
+        int result = QDialog::Rejected;
+        connect(&dialog, &QDialog::finished, &loop, [&](int code) {
+            result = code;
+            loop.quit();
+        });
+        connect(&dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
+        if (guard && guard->isVisible())
+            loop.exec();
+        return result;
     });
-    connect(&dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+}
+
+int DialogGate::execOwnLoop(QDialog &dialog, QWidget *view)
+{
+    Q_ASSERT(!dialog.parentWidget());
+    // Modal to a window of no parent: blocks none (exec() would make a
+    // dialog without modality modal to the whole program).
+    dialog.setWindowModality(Qt::WindowModal);
+    QPointer<QDialog> guard(&dialog);
+    return run(dialog, view, [guard] { return guard->exec(); });
+}
+
+int DialogGate::run(QDialog &dialog, QWidget *view, const std::function<int()> &loop)
+{
+    if (m_endingAll || (view && m_ending.contains(view)))
+        return QDialog::Rejected;
     if (view)
         watch(*view);
     m_running.append({&dialog, view});
     updateInput(view);
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
     QPointer<QDialog> guard(&dialog);
-    if (!m_endingAll && guard && guard->isVisible())
-        loop.exec();
+    int result = QDialog::Rejected;
+    if (!m_endingAll)
+        result = loop();
     m_running.removeIf([&](const Running &running) { return running.dialog == guard || !running.dialog; });
     if (guard)
         guard->hide();
@@ -221,11 +256,12 @@ void DialogGate::noteDownload(const Ticket &ticket, const QUrl &address)
 bool DialogGate::blocksRequest(QWidget &view, const QUrl &origin, const QUrl &address)
 {
     const auto found = m_documents.find(Key(&view, dialogOrigin(origin)));
-    if (found == m_documents.end() || !found->dialogs.stopped)
+    if (found == m_documents.end() || !(found->dialogs.stopped || m_pages.value(&view).stopped))
         return false;
     for (const QUrl &place : found->downloads) {
         if (sameDownloadPlace(place, address)) {
             dialogRefused(found->dialogs, m_clock());
+            dialogRefused(m_pages[&view], m_clock());
             reportStopped(&view);
             return true;
         }

@@ -50,6 +50,7 @@ public:
         QString origin;
         bool granted = false;
         bool offerStop = false;
+        bool stopsPage = false; // the stop offered is the whole page's
     };
     Ticket open(QWidget &view, const QUrl &origin);
     // The dialog of `ticket` closed; the user ticked the stop or not.
@@ -63,6 +64,10 @@ public:
     // answered, or QDialog::Rejected once it was ended. The page's view takes
     // no input meanwhile; everything else of the program goes on.
     int exec(QDialog &dialog, QWidget *view);
+    // The same for a dialog that hands its result over only from its own
+    // exec() (Qt's page set-up). It must have no parent: modal to no window,
+    // it takes no window's close box.
+    int execOwnLoop(QDialog &dialog, QWidget *view);
 
     // Ends every dialog of `view`'s page (its window closes): each open one
     // answered "cancel", every further one refused at once.
@@ -105,11 +110,13 @@ private:
     void watch(QWidget &view);
     void newDocument(const QWidget *view, const QString &origin);
     void updateInput(QWidget *view);
+    int run(QDialog &dialog, QWidget *view, const std::function<int()> &loop);
 
     Clock m_clock;
     QElapsedTimer m_steady;
     Reporter m_report;
     QHash<Key, Document> m_documents;
+    QHash<const QWidget *, PageDialogs> m_pages;
     QSet<const QWidget *> m_watched;
     QSet<const QWidget *> m_ending;
     QHash<const QWidget *, bool> m_viewWasEnabled;

@@ -41,6 +41,64 @@ void newFrameDocument(DocumentDialogs &document, qint64 nowMs)
         document.stopped = false;
 }
 
+namespace {
+
+// The page's run the next dialog at `nowMs` goes on with (0: a new one).
+int runGoingOn(const PageDialogs &page, qint64 nowMs)
+{
+    const bool soon = page.open > 0 || (page.lastClosedAt && nowMs - *page.lastClosedAt <= StopOfferWindowMs);
+    return soon ? page.quickRun : 0;
+}
+
+} // namespace
+
+DialogAnswer nextDialog(const PageDialogs &page, const DocumentDialogs &document, qint64 nowMs, bool *stopsPage)
+{
+    if (stopsPage)
+        *stopsPage = false;
+    if (page.stopped)
+        return DialogAnswer::Refuse;
+    const DialogAnswer own = nextDialog(document, nowMs);
+    if (own != DialogAnswer::Show)
+        return own;
+    if (runGoingOn(page, nowMs) + 1 >= PageRunOfferingStop) {
+        if (stopsPage)
+            *stopsPage = true;
+        return DialogAnswer::ShowOfferingStop;
+    }
+    return DialogAnswer::Show;
+}
+
+void dialogOpened(PageDialogs &page, qint64 nowMs)
+{
+    page.quickRun = runGoingOn(page, nowMs) + 1;
+    ++page.open;
+}
+
+void dialogClosed(PageDialogs &page, qint64 nowMs, bool stopChosen)
+{
+    if (page.open > 0)
+        --page.open;
+    page.lastClosedAt = nowMs;
+    page.stopped = page.stopped || stopChosen;
+}
+
+void dialogRefused(PageDialogs &page, qint64 nowMs)
+{
+    page.lastClosedAt = nowMs;
+}
+
+void newTopDocument(PageDialogs &page)
+{
+    page.stopped = false;
+}
+
+void newFrameDocument(PageDialogs &page, qint64 nowMs)
+{
+    if (page.open == 0 && (!page.lastClosedAt || nowMs - *page.lastClosedAt > StopOfferWindowMs))
+        page.stopped = false;
+}
+
 QString dialogOrigin(const QUrl &address)
 {
     if (address.isEmpty() || !address.isValid())

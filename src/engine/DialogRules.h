@@ -37,6 +37,32 @@ void dialogClosed(DocumentDialogs &document, qint64 nowMs, bool stopChosen);
 // A stopped document's request was answered at `nowMs` (at once, as cancelled).
 void dialogRefused(DocumentDialogs &document, qint64 nowMs);
 
+// What a page did with dialogs: its top document and its frames together,
+// whatever their origins, as the user sees one page. A page that spreads
+// its dialogs over frames of many origins is offered the stop once it asks
+// for the third in a quick run (each within StopOfferWindowMs of the last
+// closing); a page that shows one box from each of two frames is not.
+struct PageDialogs
+{
+    int open = 0;
+    std::optional<qint64> lastClosedAt;
+    int quickRun = 0; // dialogs in the run that ended with the last one
+    bool stopped = false;
+};
+inline constexpr int PageRunOfferingStop = 3;
+
+// Whether the next dialog of `document`, a document of `page`, is shown;
+// `stopsPage`, when given, says whether the stop it offers is the page's
+// (offered for the page's run, not for the document's own).
+DialogAnswer nextDialog(const PageDialogs &page, const DocumentDialogs &document, qint64 nowMs,
+                        bool *stopsPage = nullptr);
+// A dialog of the page was shown at `nowMs`.
+void dialogOpened(PageDialogs &page, qint64 nowMs);
+void dialogClosed(PageDialogs &page, qint64 nowMs, bool stopChosen);
+void dialogRefused(PageDialogs &page, qint64 nowMs);
+void newTopDocument(PageDialogs &page);
+void newFrameDocument(PageDialogs &page, qint64 nowMs);
+
 // The page has a new document of the document's origin: a new top document
 // always ends the stop. A frame's new document ends it once the stopped
 // document has been quiet for StopOfferWindowMs: a page that makes frames

@@ -2,6 +2,8 @@
 
 #include "channel/PageSource.h"
 
+#include <QMimeDatabase>
+
 namespace engine {
 
 QList<QPair<QByteArray, QByteArray>> headerFields(const QString &headers)
@@ -73,6 +75,41 @@ QString rendererLostPage(const QUrl &address)
 bool mayOpenWindow(int openNow, bool askedByUser)
 {
     return askedByUser || openNow < MaxWindowsOpenedByPages;
+}
+
+QStringList uploadNameFilters(const QStringList &accepted)
+{
+    const QMimeDatabase types;
+    QStringList filters;
+    QStringList globs;
+    const auto add = [&](const QString &comment, const QStringList &patterns) {
+        if (patterns.isEmpty())
+            return;
+        filters.append(QStringLiteral("%1 (%2)").arg(comment, patterns.join(QLatin1Char(' '))));
+        for (const QString &pattern : patterns) {
+            if (!globs.contains(pattern))
+                globs.append(pattern);
+        }
+    };
+    for (const QString &entry : accepted) {
+        const QString type = entry.trimmed().toLower();
+        if (type.startsWith(QLatin1Char('.')) && type.size() > 1) {
+            add(types.mimeTypeForFile(QStringLiteral("name") + type, QMimeDatabase::MatchExtension).comment(),
+                {QLatin1Char('*') + type});
+        } else if (type.endsWith(QLatin1String("/*"))) {
+            const QString kind = type.chopped(1);
+            for (const QMimeType &known : types.allMimeTypes()) {
+                if (known.name().startsWith(kind))
+                    add(known.comment(), known.globPatterns());
+            }
+        } else if (const QMimeType known = types.mimeTypeForName(type); known.isValid()) {
+            add(known.comment(), known.globPatterns());
+        }
+    }
+    if (filters.size() > 1)
+        filters.prepend(QStringLiteral("%1 (%2)").arg(AcceptedFilesText, globs.join(QLatin1Char(' '))));
+    filters.append(AllFilesText + QStringLiteral(" (*)"));
+    return filters;
 }
 
 } // namespace engine

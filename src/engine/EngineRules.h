@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // The decisions of the browser control adapter, free of the engine.
@@ -70,5 +71,14 @@ inline const QString TooManyWindowsText =
 // A key or mouse button the user pressed in a page lets that page open one
 // window or dialog within this time (as browsers let a click open a pop-up).
 inline constexpr qint64 UserActivationLifespanMs = 5000;
+
+// The file type choices of the file dialog an <input type=file accept=...>
+// opens: first every accepted type together, then each one, then every
+// file (the user may still pick another). `.ext` entries are suffixes,
+// `type/subtype` one type of the desktop's type database, `type/*` all of
+// its kind. Nothing accepted: every file only.
+QStringList uploadNameFilters(const QStringList &accepted);
+inline const QString AcceptedFilesText = QStringLiteral("可接受的文件");
+inline const QString AllFilesText = QStringLiteral("所有文件");
 
 } // namespace engine

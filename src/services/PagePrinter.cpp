@@ -104,21 +104,7 @@ int PagePrinter::runPageDialog(QDialog &dialog, bool ownLoop)
         if (auto *layout = qobject_cast<QBoxLayout *>(dialog.layout()))
             layout->addWidget(stop);
     }
-    int result = QDialog::Rejected;
-    if (ownLoop) {
-        // Qt's page set-up hands what the user chose to its printer only from
-        // its own exec(): modal to the page's window alone, and ended with
-        // the program's dialogs.
-        QPointer<QDialog> guard(&dialog);
-        const QMetaObject::Connection ending = connect(&m_gate, &engine::DialogGate::endingAll, &dialog, &QDialog::reject);
-        dialog.setWindowModality(Qt::WindowModal);
-        result = dialog.exec();
-        disconnect(ending);
-        if (!guard)
-            result = QDialog::Rejected;
-    } else {
-        result = m_gate.exec(dialog, &m_view);
-    }
+    const int result = ownLoop ? m_gate.execOwnLoop(dialog, &m_view) : m_gate.exec(dialog, &m_view);
     m_gate.close(ticket, stop && stop->isChecked());
     return result;
 }
@@ -159,11 +145,20 @@ void PagePrinter::setUpPage(QWidget *dialogParent)
         return;
     m_busy = true;
     m_printer = newPrinter();
-    QPointer<QPageSetupDialog> dialog = new QPageSetupDialog(m_printer.get(), dialogParent);
+    // Qt's page set-up hands what the user chose to its printer only from
+    // its own exec(), which holds the window it is modal to: it has none,
+    // and is placed over the window that asked.
+    QPointer<QPageSetupDialog> dialog = new QPageSetupDialog(m_printer.get(), nullptr);
+    if (dialogParent) {
+        dialog->adjustSize();
+        dialog->move(dialogParent->window()->frameGeometry().center() - dialog->rect().center());
+    }
     QPointer<PagePrinter> self(this);
     const bool accepted = runPageDialog(*dialog, true) == QDialog::Accepted;
-    if (!self)
+    if (!self) { // its window went while the dialog was open
+        delete dialog;
         return;
+    }
     if (dialog && accepted)
         m_pageLayout = m_printer->pageLayout();
     delete dialog;

@@ -477,6 +477,10 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Its page lives on until the window is deleted, later: a sign-in or
+    // print it asks for before then is refused, not shown over a window
+    // that is gone (a dialog's own loop would hold the deletion back).
+    gate.endFor(*WebBrowserMain);
     event->accept();
 }
 

@@ -133,12 +133,14 @@ private slots:
     void closingTheMainWindowEndsWhatThePagesKeepOpen();
     void everyWayOfClosingTheMainWindowEndsTheProgram_data();
     void everyWayOfClosingTheMainWindowEndsTheProgram();
+    void closingTheMainWindowEndsEachKindOfDialog_data();
+    void closingTheMainWindowEndsEachKindOfDialog();
 
 private:
     void serve(const QByteArray &served);
     void start(const QByteArray &page);
     QString waitForMainWindow();
-    QString waitForDialog(const QString &mainWindow, const QStringList &notThese = {});
+    QString waitForDialog(const QString &mainWindow, const QStringList &notThese = {}, int timeout = 60000);
     void close(const QString &window, const QString &how);
     bool waitUntilActive(const QString &window);
     void expectGoneAtOnce(const QString &mainWindow, const QString &how);
@@ -236,7 +238,7 @@ QString TestCloseBox::waitForMainWindow()
 }
 
 // A window of the program over the main window, other than `notThese`.
-QString TestCloseBox::waitForDialog(const QString &mainWindow, const QStringList &notThese)
+QString TestCloseBox::waitForDialog(const QString &mainWindow, const QStringList &notThese, int timeout)
 {
     QString dialog;
     waitUntil([&] {
@@ -245,7 +247,7 @@ QString TestCloseBox::waitForDialog(const QString &mainWindow, const QStringList
                 dialog = candidate;
         }
         return !dialog.isEmpty();
-    }, 60000);
+    }, timeout);
     return dialog;
 }
 
@@ -373,6 +375,74 @@ void TestCloseBox::everyWayOfClosingTheMainWindowEndsTheProgram()
     QVERIFY(!dialog.isEmpty());
     // A key goes to the active window: the box first takes it, then the
     // user makes the main window active again and presses Alt+F4.
+    if (how == "Alt+F4")
+        QVERIFY(waitUntilActive(dialog));
+    expectGoneAtOnce(mainWindow, how);
+}
+
+void TestCloseBox::closingTheMainWindowEndsEachKindOfDialog_data()
+{
+    // Report pages print through the WebBrowser control placed in the page.
+    const QByteArray webBrowserObject = "(document.body.insertAdjacentHTML('beforeend', '<object id=\"wb\" "
+                                        "classid=\"CLSID:8856F961-340A-11D0-A96B-00C04FD705A2\"></object>'), 0) || ";
+    QTest::addColumn<QByteArray>("script"); // brings one dialog up, once
+    QTest::addColumn<QByteArray>("served");
+    QTest::addColumn<QString>("how");
+    const QList<QPair<const char *, QPair<QByteArray, QByteArray>>> kinds{
+        {"alert", {"alert('a')", ""}},
+        {"confirm", {"confirm('c')", ""}},
+        {"prompt", {"prompt('p', 'x')", ""}},
+        {"modal dialog", {"showModalDialog('/dialog')", "dialog"}},
+        {"modeless dialog", {"showModelessDialog('/dialog')", "dialog"}},
+        {"print", {"print()", ""}},
+        {"print preview", {webBrowserObject + "wb.ExecWB(7, 1)", ""}},
+        {"page set-up", {webBrowserObject + "wb.ExecWB(8, 1)", ""}},
+        {"sign-in", {"document.body.appendChild(Object.assign(document.createElement('iframe'), {src: '/secret'}))", "secret"}},
+        {"save", {"location.href = '/file'", "file"}},
+        // Opened only by the user's click, on the field that fills the page.
+        {"file chooser", {"document.body.insertAdjacentHTML('beforeend', '<input type=file accept=\".xls\" "
+                          "style=\"position:fixed;left:0;top:0;width:100%;height:100%\">'), requestAnimationFrame(() => requestAnimationFrame(() => new Image().src = '/ready'))", ""}},
+        {"colour picker", {"document.body.insertAdjacentHTML('beforeend', '<input type=color "
+                           "style=\"position:fixed;left:0;top:0;width:100%;height:100%\">'), requestAnimationFrame(() => requestAnimationFrame(() => new Image().src = '/ready'))", ""}},
+    };
+    for (const auto &[kind, asked] : kinds) {
+        // The main window cannot be made active over a modal dialog: its
+        // close box and the window manager's close reach it all the same.
+        const bool holdsTheWindow = QByteArray(kind) == "modal dialog" || QByteArray(kind) == "page set-up";
+        for (const QString &how : {QString("close box"), holdsTheWindow ? QString("window manager") : QString("Alt+F4")})
+            QTest::addRow("%s, %s", kind, qPrintable(how)) << asked.first << asked.second << how;
+    }
+}
+
+// One dialog of each kind a page can cause is up: closing the main window
+// ends it and the program.
+void TestCloseBox::closingTheMainWindowEndsEachKindOfDialog()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, served);
+    QFETCH(QString, how);
+    serve(served);
+    start("<html><head><title>trap</title></head><body><script>onload = () => setTimeout(() => " + script
+          + ", 100)</script></body></html>");
+    const QString mainWindow = waitForMainWindow();
+    QVERIFY(!mainWindow.isEmpty());
+    const QByteArray kind = QTest::currentDataTag();
+    if (kind.startsWith("file chooser") || kind.startsWith("colour picker")) {
+        // One click once the field is on the screen (the engine drops input
+        // before a page's first frame): a click on the window while the
+        // dialog comes would make the window the active one again.
+        QVERIFY(waitUntil([&] { return !m_server->requestsFor("/ready").isEmpty(); }, 60000));
+        QVERIFY(waitUntilActive(mainWindow));
+        run("xdotool", {"mousemove", "--window", mainWindow, "200", "200", "click", "1"});
+    }
+    QString dialog = waitForDialog(mainWindow, {}, kind.startsWith("colour picker") ? 2000 : 60000);
+    // The engine opened no colour picker for a click just after the field
+    // was first drawn (every run; 3 s later it does): the user clicks again.
+    for (int click = 0; dialog.isEmpty() && kind.startsWith("colour picker") && click < 30; ++click) {
+        run("xdotool", {"mousemove", "--window", mainWindow, "200", "200", "click", "1"});
+        dialog = waitForDialog(mainWindow, {}, 2000);
+    }
+    QVERIFY2(!dialog.isEmpty(), "the page's dialog did not come");
     if (how == "Alt+F4")
         QVERIFY(waitUntilActive(dialog));
     expectGoneAtOnce(mainWindow, how);

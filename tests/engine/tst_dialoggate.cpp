@@ -29,6 +29,8 @@ private slots:
     void everyKindFollowsTheOneRule();
     void aStopEndsWithItsDocument();
     void aFramesSignInStopLeavesTheTopPageAlone();
+    void aPageIsStoppedAsOneWhateverItsFramesOrigins_data();
+    void aPageIsStoppedAsOneWhateverItsFramesOrigins();
 
 private:
     // The dialog the page caused that is up now: a dialog box, or the shell
@@ -252,6 +254,58 @@ void TestDialogGate::aFramesSignInStopLeavesTheTopPageAlone()
     QCOMPARE(ask(frameSignIn, true), std::optional<bool>(true)); // stopped
     QCOMPARE(ask(frameSignIn), std::nullopt);
 
+    now += 5000;
+    QCOMPARE(ask("alert('top')"), std::optional<bool>(false));
+}
+
+void TestDialogGate::aPageIsStoppedAsOneWhateverItsFramesOrigins_data()
+{
+    QTest::addColumn<int>("frames"); // each of an origin of its own, each asking once in turn
+    QTest::newRow("a page spreading its boxes over three origins") << 3;
+    QTest::newRow("one box from each of two frames") << 2;
+}
+
+// Frames of 127.0.0.2, 127.0.0.3 ... each show one box, at once after the
+// last: the third is offered the stop for the page, and once ticked the
+// top page and every frame are refused. Two frames' boxes are a page's
+// ordinary business: no offer, and the top page's box still comes.
+void TestDialogGate::aPageIsStoppedAsOneWhateverItsFramesOrigins()
+{
+    QFETCH(int, frames);
+    std::vector<std::unique_ptr<HttpCaptureServer>> origins;
+    QByteArray framesHtml;
+    for (int i = 0; i < frames; ++i) {
+        origins.push_back(std::make_unique<HttpCaptureServer>("127.0.0." + QByteArray::number(i + 2)));
+        origins.back()->setPage("/inner", "<html><body><script>addEventListener('message', () => confirm('inner'));"
+                                          "parent.postMessage('loaded', '*');</script></body></html>");
+        framesHtml += "<iframe src='" + origins.back()->url("/inner") + "'></iframe>";
+    }
+    server->setPage("/framed", "<html><head><title>framed</title></head><body><script>let loads = 0;"
+                               " addEventListener('message', () => { document.title = 'loaded ' + (++loads); });"
+                               "</script>" + framesHtml + "</body></html>");
+    openMain();
+    main->WebBrowserMain->load(QUrl(server->urlString("/framed")));
+    QVERIFY(waitForTitle(main->WebBrowserMain, "loaded " + QString::number(frames)));
+    const auto inFrame = [](int i) { return QString("frames[%1].postMessage('ask', '*')").arg(i); };
+
+    QList<std::optional<bool>> offered;
+    for (int i = 0; i < frames; ++i)
+        offered.append(ask(inFrame(i), true));
+    if (frames == 2) {
+        QCOMPARE(offered, (QList<std::optional<bool>>{false, false}));
+        QCOMPARE(ask("alert('top')"), std::optional<bool>(true)); // a third at once: offered, not ticked
+        now += 5000;
+        QCOMPARE(ask(inFrame(0)), std::optional<bool>(false));
+        return;
+    }
+    QCOMPARE(offered, (QList<std::optional<bool>>{false, false, true}));
+    now += 60000;
+    QCOMPARE(ask("alert('top')"), std::nullopt);
+    QCOMPARE(main->StatusBarMain->panelText(0), engine::DialogsStoppedText);
+    QCOMPARE(ask(inFrame(0)), std::nullopt);
+    // The next top document has its dialogs again.
+    main->WebBrowserMain->load(QUrl(server->urlString("/start")));
+    QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
     now += 5000;
     QCOMPARE(ask("alert('top')"), std::optional<bool>(false));
 }

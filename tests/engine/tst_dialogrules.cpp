@@ -11,6 +11,8 @@ private slots:
     void offersTheStopOnlyToAPageThatKeepsTheUserBusy_data();
     void offersTheStopOnlyToAPageThatKeepsTheUserBusy();
     void aStoppedDocumentIsRefusedUntilItEnds();
+    void aPageIsOneForTheStopWhateverItsFramesOrigins_data();
+    void aPageIsOneForTheStopWhateverItsFramesOrigins();
     void aNewDocumentEndsTheStop_data();
     void aNewDocumentEndsTheStop();
     void theDocumentIsItsOrigin_data();
@@ -52,6 +54,49 @@ void TestDialogRules::offersTheStopOnlyToAPageThatKeepsTheUserBusy()
     }
     document.open += stillOpen;
     QCOMPARE(engine::nextDialog(document, askedAt), answer);
+}
+
+void TestDialogRules::aPageIsOneForTheStopWhateverItsFramesOrigins_data()
+{
+    QTest::addColumn<QList<qint64>>("closedAt"); // each earlier dialog, from a document of its own
+    QTest::addColumn<qint64>("askedAt");         // the next, from another document again
+    QTest::addColumn<DialogAnswer>("answer");
+    QTest::newRow("one box from each of two frames") << QList<qint64>{1000} << qint64(1000) << DialogAnswer::Show;
+    QTest::newRow("the third in a quick run") << QList<qint64>{1000, 2000} << qint64(2500)
+                                              << DialogAnswer::ShowOfferingStop;
+    QTest::newRow("the run broken by a pause") << QList<qint64>{1000, 6000} << qint64(6500) << DialogAnswer::Show;
+    QTest::newRow("the third, 5 s after the run") << QList<qint64>{1000, 2000} << qint64(7000) << DialogAnswer::Show;
+}
+
+// A page that spreads its dialogs over documents of many origins (frames
+// of 127.0.0.2, 127.0.0.3 ...) is offered the stop for the whole page at
+// the third in a quick run; ticked, every document of the page is refused
+// until the top document changes. Two frames' one box each: nothing.
+void TestDialogRules::aPageIsOneForTheStopWhateverItsFramesOrigins()
+{
+    QFETCH(QList<qint64>, closedAt);
+    QFETCH(qint64, askedAt);
+    QFETCH(DialogAnswer, answer);
+    engine::PageDialogs page;
+    for (qint64 at : closedAt) {
+        engine::DocumentDialogs document;
+        QVERIFY(engine::nextDialog(page, document, at) != DialogAnswer::Refuse);
+        engine::dialogOpened(page, at);
+        engine::dialogClosed(page, at, false);
+    }
+    const engine::DocumentDialogs another;
+    bool stopsPage = false;
+    QCOMPARE(engine::nextDialog(page, another, askedAt, &stopsPage), answer);
+    QCOMPARE(stopsPage, answer == DialogAnswer::ShowOfferingStop);
+    if (answer != DialogAnswer::ShowOfferingStop)
+        return;
+    engine::dialogOpened(page, askedAt);
+    engine::dialogClosed(page, askedAt, true);
+    QCOMPARE(engine::nextDialog(page, engine::DocumentDialogs(), askedAt + 60000), DialogAnswer::Refuse);
+    engine::newFrameDocument(page, askedAt + 100); // a frame made at once: the page is still busy
+    QCOMPARE(engine::nextDialog(page, engine::DocumentDialogs(), askedAt + 60000), DialogAnswer::Refuse);
+    engine::newTopDocument(page);
+    QCOMPARE(engine::nextDialog(page, engine::DocumentDialogs(), askedAt + 60000), DialogAnswer::Show);
 }
 
 // Ticked in any dialog, the stop refuses every further one of the document,

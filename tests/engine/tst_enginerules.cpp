@@ -42,6 +42,43 @@ private slots:
         QCOMPARE(pageOrigin(QUrl(address)), origin);
     }
 
+    // What the file dialog of <input type=file accept=...> offers to pick.
+    void uploadFilters_data()
+    {
+        QTest::addColumn<QStringList>("accepted");
+        QTest::addColumn<QStringList>("patterns"); // of each filter, in order
+        QTest::newRow("nothing accepted") << QStringList() << QStringList{"*"};
+        QTest::newRow("one suffix") << QStringList{".xls"} << QStringList{"*.xls", "*"};
+        QTest::newRow("suffixes, written loosely")
+            << QStringList{" .XLS", ".csv"} << QStringList{"*.xls *.csv", "*.xls", "*.csv", "*"};
+        QTest::newRow("a type") << QStringList{"application/pdf"} << QStringList{"*.pdf", "*"};
+        QTest::newRow("unknown type and empty suffix left out")
+            << QStringList{"application/x-no-such-type", ".", ".txt"} << QStringList{"*.txt", "*"};
+    }
+    void uploadFilters()
+    {
+        QFETCH(QStringList, accepted);
+        QFETCH(QStringList, patterns);
+        const QStringList filters = uploadNameFilters(accepted);
+        QStringList found;
+        for (const QString &filter : filters)
+            found.append(filter.section(QLatin1Char('('), -1).chopped(1));
+        QCOMPARE(found, patterns);
+        QCOMPARE(filters.last(), AllFilesText + " (*)");
+        if (patterns.size() > 2)
+            QVERIFY(filters.first().startsWith(AcceptedFilesText));
+    }
+    void uploadFiltersOfAKind()
+    {
+        // Every image type the desktop knows, each on its own, all together first.
+        const QStringList filters = uploadNameFilters({"image/*"});
+        QVERIFY(filters.size() > 3);
+        QVERIFY(filters.first().startsWith(AcceptedFilesText));
+        QVERIFY(filters.first().contains("*.png"));
+        QVERIFY(filters.first().contains("*.jpg"));
+        QVERIFY(!filters.first().contains("*.pdf"));
+    }
+
     void rendererRecovery()
     {
         QList<qint64> losses;

@@ -302,10 +302,14 @@ void TestLegacyIdioms::printCommandsOpenTheWindowsDialogs()
     QWebEngineView *view = openIdioms(true);
     QVERIFY(view);
     QPointer<QWidget> parent;
+    bool shown = false;
+    QRect placed;
     QString shownTitle;
     bool pageRan = false;
     const auto act = [&](QDialog *dialog) {
         parent = dialog->parentWidget();
+        shown = true;
+        placed = dialog->frameGeometry();
         shownTitle = dialog->windowTitle();
         // The page goes on while the dialog is open.
         pageRan = evaluate(view, "note('open'), log.join('|')").toString() == "open";
@@ -319,8 +323,13 @@ void TestLegacyIdioms::printCommandsOpenTheWindowsDialogs()
     else
         driver = std::make_unique<DialogDriver<QPageSetupDialog>>(act);
     click(view, button);
-    QVERIFY(waitUntil([&] { return !parent.isNull(); }, 20000));
-    QCOMPARE(parent.data(), main.get());
+    QVERIFY(waitUntil([&] { return shown; }, 20000));
+    // The page set-up runs its own modal loop: it has no parent window to
+    // hold, and is placed over the window all the same.
+    if (button == "setup")
+        QVERIFY2(!parent && main->frameGeometry().contains(placed.center()), qPrintable(QString("over %1").arg(placed.center().x())));
+    else
+        QCOMPARE(parent.data(), main.get());
     QVERIFY2(shownTitle.startsWith(title), qPrintable(shownTitle));
     QVERIFY(pageRan);
     QVERIFY(waitUntil([&] { return !main->WebBrowserMain->findChild<PagePrinter *>()->isPrinting(); }));

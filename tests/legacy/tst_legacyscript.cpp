@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "HttpCaptureServer.h"
 #include "channel/PageProtocol.h"
 #include "legacy/LegacyPage.h"
 
@@ -232,6 +233,15 @@ private slots:
         QTest::newRow("collections: all.tags, element.all, document.frames, form.item, getElementById by name")
             << QStringList{"66-collections.js"} << "collections"
             << "2|2|2|I|1|1|2|true|true|true|1|true|r|r|2|true|r|true|";
+        QTest::newRow("collections called as functions, and still the engine's lists")
+            << QStringList{"66-collections.js"} << "calledCollections"
+            << "d|true|a||true|true|IMG|2|2|1|z|y|true|"
+               "|true|2|0|true|[object HTMLCollection]|[object HTMLOptionsCollection]|function"
+               "|3|2|3|0,1|true|2|true|true|undefined|[object HTMLCollection]|4|w|1|0|kept|function";
+        QTest::newRow("the callable collections as objects: constructor, this, a refused freeze")
+            << QStringList{"66-collections.js", "95-libraries.js"} << "collectionsAsObjects"
+            << "true|true|true|object|true|true|true|true|true|2|true|2|b|TypeError|TypeError|true|0 1 own|true|2|1"
+               "|{\"k\":{\"0\":{},\"1\":{}}}";
         QTest::newRow("element members: uniqueID, sourceIndex, removeNode, swapNode, applyElement, attributes")
             << QStringList{"67-element-members.js", "71-style-members.js"} << "elementMembers"
             << "true|true|true|true|0|true|-1|true|true|t|false|true|c|t1<b>2</b>|<u><p id=\"c\">c</p></u>|d|<i id=\"d\">d</i>|";
@@ -281,6 +291,131 @@ private slots:
         QCOMPARE(answer, expected);
     }
 
+    // Which file is a library is told by what it holds, not by its name:
+    // what the file's own code sees of IE's calls (attachEvent on the
+    // window and the document, ActiveXObject, document.all in a test).
+    void libraryToldByItsContent_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QString>("expected");
+        const QByteArray probe = "window.seen = [typeof window.attachEvent, typeof document.attachEvent, typeof window.ActiveXObject,"
+                                 " document.all ? 'all' : 'no all'].join(',');";
+        const QByteArray prototype = "var Prototype = { Version: '1.6.0.3', Browser: { IE: !!(window.attachEvent), seen: (function () { "
+                                     + probe + " })() } };";
+        const QByteArray loader = "(function (userConfig, defaultConfig) { var has = { add: function (name, value) { return value; } };"
+                                  " has.add('ie-event-behavior', document.attachEvent && typeof Windows === 'undefined'); "
+                                  + probe + " })(this.dojoConfig || {}, {});";
+        const QByteArray hidden = "undefined,undefined,undefined,no all";
+        const QByteArray seen = "function,function,function,all";
+        QTest::newRow("Prototype as shipped") << QByteArray("/js/prototype.js") << QByteArray() << prototype << QString(hidden);
+        QTest::newRow("Prototype saved under the page's own name") << QByteArray("/js/common.js") << QByteArray() << prototype << QString(hidden);
+        QTest::newRow("the page's own extension of Prototype")
+            << QByteArray("/js/prototype-ext.js") << QByteArray("var Prototype = { Version: '1.7.3' };")
+            << "Prototype.Ext = true; " + probe << QString(seen);
+        QTest::newRow("the page's own file named prototype.js")
+            << QByteArray("/js/prototype.js") << QByteArray() << probe << QString(seen);
+        QTest::newRow("the page's own file named like MooTools More")
+            << QByteArray("/js/mootools-more.js") << QByteArray("var MooTools = { version: '1.2.4' };") << probe << QString(seen);
+        QTest::newRow("MooTools 1.2 before it has told the browser, under any name")
+            << QByteArray("/js/base.js") << QByteArray()
+            << "var MooTools = { version: '1.2.4' }; var Browser = { Engine: { name: 'unknown' } }; " + probe << QString(hidden);
+        QTest::newRow("the page's own Dojo configuration") << QByteArray("/js/dojo-config.js") << QByteArray()
+            << "var dojoConfig = { async: true }; " + probe << QString(seen);
+        QTest::newRow("a Dojo loader under another name") << QByteArray("/js/loader.js") << QByteArray() << loader << QString(hidden);
+        QTest::newRow("the page's own file named dojo.js")
+            << QByteArray("/js/dojo.js") << QByteArray() << probe << QString(seen);
+    }
+
+    void libraryToldByItsContent()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, code);
+        QFETCH(QString, expected);
+        HttpCaptureServer server;
+        HttpCaptureServer::Response script;
+        script.contentType = "text/javascript";
+        script.body = code;
+        server.setPage(path, script);
+        server.setPage("/page.html", "<html><head><script>" + before + "</script><script src='" + path + "'></script></head>"
+                                     "<body><span id='b'>x</span></body></html>");
+        QCOMPARE(runOnBarePage({}, QStringLiteral("String(window.seen)"), QUrl(server.urlString("/page.html"))), expected);
+        // The page's own code after it sees them all.
+        QCOMPARE(runOnBarePage({}, QStringLiteral("[typeof window.attachEvent, typeof window.ActiveXObject, !!document.all].join()"),
+                               QUrl(server.urlString("/page.html"))),
+                 QStringLiteral("function,function,true"));
+    }
+
+    // The page's own code that runs as its file loads, in the same file as a
+    // library or after a page's own `var Prototype`, sees IE's calls as in a
+    // file of its own. Known failures: the verdict is one per file, and a
+    // global Prototype declared and left undefined reads as Prototype
+    // filling itself in, for every file after it.
+    void pageCodeBesideALibrary_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("code");
+        const QByteArray probe = "window.seen = [typeof window.attachEvent, typeof window.ActiveXObject,"
+                                 " document.all ? 'all' : 'no all'].join(',');";
+        const QByteArray prototype = "var Prototype = { Version: '1.6.0.3', Browser: { IE: !!(window.attachEvent) } };";
+        QTest::newRow("after the library in one file") << QByteArray() << prototype + "\n" + probe;
+        QTest::newRow("before the library in one file") << QByteArray() << probe + "\n" + prototype;
+        QTest::newRow("in a file after the page's own var Prototype")
+            << QByteArray("var Prototype = window.Prototype;") << probe;
+    }
+
+    void pageCodeBesideALibrary()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, code);
+        HttpCaptureServer server;
+        HttpCaptureServer::Response script;
+        script.contentType = "text/javascript";
+        script.body = code;
+        server.setPage("/js/all.js", script);
+        server.setPage("/page.html", "<html><head><script>" + before + "</script><script src='/js/all.js'></script></head>"
+                                     "<body></body></html>");
+        const QString seen = runOnBarePage({}, QStringLiteral("String(window.seen)"), QUrl(server.urlString("/page.html")));
+        QVERIFY2(seen.count(u',') == 2, qUtf8Printable(seen)); // the page's code ran
+        QEXPECT_FAIL("", "one verdict per file; a declared, undefined Prototype is taken for Prototype starting", Continue);
+        QCOMPARE(seen, QStringLiteral("function,function,all"));
+    }
+
+    // Dojo's own modules, loaded as files or evaluated by the loader under
+    // their address from the page or their module id, get the engine's
+    // document.all and getElementById (no element by its name); the page's
+    // own code gets IE's.
+    void dojoModulesGetTheEnginesAnswers()
+    {
+        HttpCaptureServer server;
+        HttpCaptureServer::Response loader;
+        loader.contentType = "text/javascript";
+        loader.body = "(function (userConfig) { var has = { add: function (name, value) { return value; } };"
+                      " has.add('ie-event-behavior', document.attachEvent && typeof Windows === 'undefined');"
+                      " var eval_ = new Function('return eval(arguments[0]);');"
+                      " window.loadModule = function (text, hint) { return eval_(text + '\\r\\n//# sourceURL=' + hint); }; })({});";
+        server.setPage("/lib/dojo/dojo.js", loader);
+        const QByteArray probe = "[String(document.getElementById('byname')), document.getElementById('chairs').tagName,"
+                                 " document.all ? 'all' : 'no all'].join(',')";
+        HttpCaptureServer::Response module = loader;
+        module.body = "window.fromFile = " + probe + ";";
+        server.setPage("/lib/dojo/dom.js", module);
+        server.setPage("/app/page.html",
+                       "<html><head><script src='/lib/dojo/dojo.js'></script></head><body>"
+                       "<form id='chairs'><input name='id'></form><input name='byname'>"
+                       "<script src='/lib/dojo/dom.js'></script><script>"
+                       "loadModule('window.fromAddress = ' + \"" + probe + "\", '../lib/dojo/dom.js');"
+                       "loadModule('window.fromId = ' + \"" + probe + "\", 'dojo/sniff');"
+                       "loadModule('window.fromPage = ' + \"" + probe + "\", 'app/orders');"
+                       "</script></body></html>");
+        QCOMPARE(runOnBarePage({}, QStringLiteral("[fromFile, fromAddress, fromId, fromPage, %1].join(' | ')").arg(QString::fromLatin1(probe)),
+                               QUrl(server.urlString("/app/page.html"))),
+                 QStringLiteral("null,FORM,no all | null,FORM,no all | null,FORM,no all | [object HTMLInputElement],FORM,all"
+                                " | [object HTMLInputElement],FORM,all"));
+    }
+
     void sectionOnABarePage()
     {
         QFETCH(QStringList, sections);
@@ -291,10 +426,10 @@ private slots:
 
 private:
     // Runs `probe` on a bare page given the prelude and `sections` (the whole
-    // script for none; the prelude alone for one empty name).
-    QString runOnBarePage(const QStringList &sections, const QString &probe)
+    // script for none; the prelude alone for one empty name), or on the page
+    // at `address`.
+    QString runOnBarePage(const QStringList &sections, const QString &probe, const QUrl &address = QUrl())
     {
-
         QString source;
         if (sections.isEmpty()) {
             source = legacy::legacyPageScript();
@@ -316,7 +451,10 @@ private:
         page.scripts().insert(script);
         bool loaded = false;
         connect(&page, &QWebEnginePage::loadFinished, this, [&](bool ok) { loaded = ok; });
-        page.setHtml("<html><body><span id='b' style='display:inline-block'>x</span></body></html>");
+        if (address.isEmpty())
+            page.setHtml("<html><body><span id='b' style='display:inline-block'>x</span></body></html>");
+        else
+            page.load(address);
         if (!waitUntil([&] { return loaded; }, 15000))
             return QStringLiteral("(the page did not load)");
 

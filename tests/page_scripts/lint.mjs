@@ -32,6 +32,7 @@ const pageNames = [
   "HTMLUnknownElement",
   "KeyboardEvent", "MutationObserver", "Range", "CSSImportRule", "Screen", "Navigator", "navigator",
   "HTMLElement", "HTMLInputElement", "HTMLTextAreaElement", "HTMLSelectElement", "HTMLFormElement",
+  "HTMLTableElement", "HTMLTableSectionElement", "HTMLTableRowElement", "HTMLFieldSetElement", "HTMLMapElement",
   "HTMLObjectElement", "HTMLAllCollection",
 ];
 const unknown = pageNames.filter((name) => !Object.hasOwn(browser, name));

@@ -453,7 +453,8 @@ void TestDownloads::namesFromTheServerAreSavedAsTheyRead_data()
     // URL-encoded name that is not UTF-8 it drops, offering "file" after the
     // address; inside quotes it takes a second byte '\\' for an escape and
     // drops it, offering "ÕÐÅ.xls" here. Marked as known failures: a later
-    // engine that hands the name over shows up as a pass.
+    // engine that hands the name over shows up as XPASS, which fails the
+    // row until its mark goes.
     QTest::newRow("percent-encoded GBK") << QByteArray("attachment; filename=%B6%A9%B5%A5.xls") << chinese
                                          << QStringLiteral("订单.xls");
     QTest::newRow("raw GBK, quoted, '\\' as second byte")

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +29,19 @@ void stop(QProcess &process)
     if (!process.waitForFinished(5000))
         process.kill();
     process.waitForFinished(5000);
+}
+
+// The display, the compositor and the programs end with the test however it
+// ends (killed, or crashed): left running, they would hold a
+// display number, its socket and lock file, and a copy of the program.
+void endWithTheTest(QProcess &process)
+{
+    const pid_t test = getpid();
+    process.setChildProcessModifier([test] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != test) // the test ended before the line above
+            _exit(1);
+    });
 }
 
 // How many pixels of `image` have the page's colour.
@@ -47,12 +63,17 @@ class TestWayland : public QObject
 {
     Q_OBJECT
 
+public:
+    // A failing init() is not followed by cleanup().
+    ~TestWayland() override { tearDown(); }
+
 private slots:
     void init();
     void cleanup();
     void showsItsPageAndHandsOver();
 
 private:
+    void tearDown();
     QProcessEnvironment waylandEnvironment() const;
     QProcess *startProgram(const QProcessEnvironment &extra);
     // What weston shows, as its screenshooter saves it.
@@ -81,6 +102,7 @@ void TestWayland::init()
     // A display number nobody uses, chosen by the server itself.
     // Their logs go to files: a pipe nobody reads would stop them once full.
     m_xvfb.setStandardErrorFile(dir.filePath("xvfb.log"));
+    endWithTheTest(m_xvfb);
     m_xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1100x800x24", "-nolisten", "tcp"});
     QVERIFY(m_xvfb.waitForStarted(10000));
     QByteArray number;
@@ -96,6 +118,7 @@ void TestWayland::init()
     westonEnvironment.insert("HOME", dir.filePath("home"));
     westonEnvironment.remove("WAYLAND_DISPLAY");
     m_weston.setProcessEnvironment(westonEnvironment);
+    endWithTheTest(m_weston);
     m_weston.setStandardOutputFile(dir.filePath("weston.log"));
     m_weston.setStandardErrorFile(dir.filePath("weston.log"), QIODevice::Append);
     // --debug lets the screenshooter in.
@@ -109,6 +132,11 @@ void TestWayland::init()
 }
 
 void TestWayland::cleanup()
+{
+    tearDown();
+}
+
+void TestWayland::tearDown()
 {
     for (QProcess *program : std::as_const(m_programs)) {
         stop(*program);
@@ -144,6 +172,7 @@ QProcess *TestWayland::startProgram(const QProcessEnvironment &extra)
     process->setProcessEnvironment(environment);
     process->setProgram(m_dir->filePath("program/appshell"));
     process->setStandardOutputFile(QProcess::nullDevice());
+    endWithTheTest(*process);
     m_programs.append(process);
     process->start();
     return process;

@@ -4,9 +4,12 @@
 #include "window/WindowRules.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 // The shell as a screen reader finds it on the accessibility bus (AT-SPI,
@@ -22,6 +25,7 @@ private slots:
 
     void aScreenReaderFindsTheWindowAndItsPage();
     void aScreenReaderRunningBeforeTheProgramStarts();
+    void aScreenReaderHearsTheWindowMenu();
 
 private:
     // Debian's own Python, which has Debian's pyatspi.
@@ -176,6 +180,61 @@ void TestAccessibility::aScreenReaderRunningBeforeTheProgramStarts()
     QVERIFY2(read, qPrintable(tree.dump()));
     QCOMPARE(tree.name, "Orders");
     QVERIFY2(tree.has("label", window::RightsNotice), qPrintable(tree.dump()));
+}
+
+// Alt+- opens the window's own menu: the screen reader hears its About item
+// as the item the keyboard is on, named as it reads ("&" marks the key and
+// is not read).
+void TestAccessibility::aScreenReaderHearsTheWindowMenu()
+{
+    TMainForm *form = openMain();
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    announceScreenReader(true);
+    QVERIFY(waitUntil([] { return QAccessible::isActive(); }, 10000));
+    QVERIFY(waitUntil([&] { return readTree().has("text", u8"客户编号"); }, 60000));
+    form->activateWindow();
+    form->raise();
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == form; }, 10000));
+
+    QProcess listener;
+    listener.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    listener.start("/usr/bin/python3", {APPSHELL_ACCESSIBLE_EVENTS, QString::number(QCoreApplication::applicationPid())});
+    const auto stopListener = qScopeGuard([&] {
+        listener.kill();
+        listener.waitForFinished(5000);
+    });
+    QByteArray said;
+    const auto heard = [&](const QString &event, const QString &role, const QString &name) {
+        said += listener.readAllStandardOutput();
+        for (const QByteArray &line : said.split('\n')) {
+            if (QJsonDocument::fromJson(line).array() == QJsonArray{event, role, name})
+                return true;
+        }
+        return false;
+    };
+    QVERIFY2(waitUntil([&] {
+        said += listener.readAllStandardOutput();
+        return said.startsWith("\"listening\"");
+    }, 30000), said.constData());
+    // The page's field has the keyboard, as the screen reader hears. The
+    // program learns of a new listener a moment after it listens and says
+    // nothing to it before: the field takes the focus again until it is heard.
+    QElapsedTimer sinceFocused;
+    QVERIFY2(waitUntil([&] {
+        if (heard("object:state-changed:focused", "text", u8"客户编号"))
+            return true;
+        if (!sinceFocused.isValid() || sinceFocused.elapsed() > 500) {
+            evaluate(form->WebBrowserMain, "document.getElementById('c').blur(); document.getElementById('c').focus()");
+            sinceFocused.start();
+        }
+        return false;
+    }, 30000), said.constData());
+
+    QProcess::execute("xdotool", {"key", "--clearmodifiers", "alt+minus"});
+    QVERIFY2(waitUntil([&] { return heard("object:state-changed:focused", "menu item", u8"关于...(A)"); }, 20000),
+             said.constData());
+    QProcess::execute("xdotool", {"key", "--clearmodifiers", "Escape"});
+    QVERIFY(waitUntil([&] { return !form->systemMenu()->isVisible(); }, 5000));
 }
 
 APPSHELL_GUI_TEST_MAIN(TestAccessibility)

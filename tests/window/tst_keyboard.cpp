@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QUrl>
 
 // What the About command hands the desktop to open.
@@ -32,6 +33,7 @@ private slots:
     void focusComesBackWhenThePageTakesInputLast();
     void aboutFromThePageMenu_data();
     void aboutFromThePageMenu();
+    void aboutOnAPageThatKeepsItsMenu_data();
     void aboutOnAPageThatKeepsItsMenu();
 
 private:
@@ -266,16 +268,31 @@ void TestKeyboard::aboutFromThePageMenu()
 
 // Old intranet pages keep the context menu to themselves: Shift+F10 reaches
 // the page, which refuses it, and Alt+- still opens the window's own menu
-// with About, without typing into the page's field.
+// with About, without typing into the page's field. However the menu goes
+// (About chosen, Escape), the field the user was in has the keyboard again.
+void TestKeyboard::aboutOnAPageThatKeepsItsMenu_data()
+{
+    QTest::addColumn<QString>("closeKey");
+    QTest::addColumn<bool>("aboutOpened");
+    QTest::newRow("Return chooses About") << "Return" << true;
+    QTest::newRow("Escape closes the menu") << "Escape" << false;
+}
+
 void TestKeyboard::aboutOnAPageThatKeepsItsMenu()
 {
+    QFETCH(QString, closeKey);
+    QFETCH(bool, aboutOpened);
     KeyboardUrlCatcher catcher;
     QDesktopServices::setUrlHandler("https", &catcher, "open");
+    const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
     server->setPage("/start", "<html><head><title>/start</title></head><body>"
                               "<input id='first' autofocus> <input id='field'>"
                               "<script>document.oncontextmenu = function () {"
-                              " window.menusKept = (window.menusKept || 0) + 1; return false; };</script>"
-                              "</body></html>");
+                              " window.menusKept = (window.menusKept || 0) + 1; return false; };"
+                              "window.typed = [];"
+                              "for (const type of ['keydown', 'keypress', 'input'])"
+                              " document.addEventListener(type, e => typed.push(type + ':' + (e.key || e.data)));"
+                              "</script></body></html>");
     TMainForm *form = openMain();
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
     form->activateWindow();
@@ -293,14 +310,17 @@ void TestKeyboard::aboutOnAPageThatKeepsItsMenu()
     QCOMPARE(form->systemMenu()->activeAction()->text(), u8"关于...(&A)");
     // Its lower edge on the status bar's upper edge, where it lives.
     QCOMPARE(form->systemMenu()->geometry().bottom() + 1, form->StatusBarMain->mapToGlobal(QPoint(0, 0)).y());
-    press("Return");
-    QVERIFY(waitUntil([&] { return !catcher.opened.isEmpty(); }, 5000));
-    QCOMPARE(catcher.opened, (QList<QUrl>{QUrl("https://example.invalid/about")}));
-    QDesktopServices::unsetUrlHandler("https");
+    press(closeKey);
     QVERIFY(waitUntil([&] { return !form->systemMenu()->isVisible(); }, 5000));
+    if (aboutOpened)
+        QVERIFY(waitUntil([&] { return !catcher.opened.isEmpty(); }, 5000));
+    QCOMPARE(catcher.opened, aboutOpened ? QList<QUrl>{QUrl("https://example.invalid/about")} : QList<QUrl>{});
     // The page's field got no '-' and has the keyboard again.
     press("x");
     QVERIFY(waitUntil([&] { return evaluate(form->WebBrowserMain, "document.getElementById('field').value").toString() == "x"; }, 5000));
+    const QString typed = evaluate(form->WebBrowserMain, "typed.join(' ')").toString();
+    QVERIFY2(!typed.contains("-"), qPrintable("the page saw: " + typed));
+    QCOMPARE(activeElement(form), "field");
 }
 
 APPSHELL_GUI_TEST_MAIN(TestKeyboard)

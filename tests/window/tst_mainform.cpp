@@ -424,12 +424,15 @@ void TestMainForm::pageDialogsNeverHoldTheWindow_data()
     QTest::addColumn<QByteArray>("trap");
     const QByteArray boxes = "setTimeout(() => { for (;;) alert('again'); }, 100);";
     const QByteArray prints = "setInterval(() => print(), 100);";
+    const QByteArray signIns = "let n = 0; (function next() { const f = document.createElement('iframe');"
+                               " f.onload = next; f.src = '/secret?' + (++n); document.body.appendChild(f); })();";
     const QByteArray downloads = "for (let i = 0; i < 10; ++i) document.body.appendChild("
                                  "Object.assign(document.createElement('iframe'), {src: '/file?' + i}));";
     QTest::newRow("boxes, pop-up") << true << boxes;
     QTest::newRow("boxes, main window") << false << boxes;
     QTest::newRow("print, pop-up") << true << prints;
     QTest::newRow("print, main window") << false << prints;
+    QTest::newRow("sign-in, pop-up") << true << signIns;
     QTest::newRow("save dialogs, pop-up") << true << downloads;
     QTest::newRow("save dialogs, main window") << false << downloads;
 }
@@ -441,6 +444,9 @@ void TestMainForm::pageDialogsNeverHoldTheWindow()
     QFETCH(bool, inPopUp);
     QFETCH(QByteArray, trap);
     server->setPage("/trap", "<html><head><title>/trap</title></head><body><script>" + trap + "</script></body></html>");
+    HttpCaptureServer::Response secret;
+    secret.basicAuthRealm = "orders";
+    server->setPage("/secret", secret);
     HttpCaptureServer::Response file;
     file.contentType = "application/octet-stream";
     file.body = "x";
@@ -449,19 +455,25 @@ void TestMainForm::pageDialogsNeverHoldTheWindow()
     TMainForm *form = openMain();
     QSignalSpy closed(form, &TMainForm::closed);
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
-    QPointer<TMainForm> window = form;
-    if (inPopUp) {
-        form->WebBrowserMain->page()->runJavaScript("window.open('/trap')");
-        window = waitForPopUp(form, "/trap");
-    } else {
-        form->WebBrowserMain->load(QUrl(server->urlString("/trap")));
-    }
-    QVERIFY(window);
-    // The dialog runs inside the engine's call: act on it from a timer.
+    // The dialog runs inside the engine's call: act on it from a timer, there
+    // before the page is, as its first dialog may come before its title.
+    QPointer<TMainForm> window;
+    bool closing = false;
     DialogDriver<QDialog> driver([&](QDialog *) {
-        window->windowHandle()->close(); // the close box
+        for (TMainForm *candidate : shellWindows()) {
+            if ((candidate == form) != inPopUp)
+                window = candidate;
+        }
+        closing = !window.isNull();
+        if (window)
+            window->windowHandle()->close(); // the close box
     });
+    if (inPopUp)
+        form->WebBrowserMain->page()->runJavaScript("window.open('/trap')");
+    else
+        form->WebBrowserMain->load(QUrl(server->urlString("/trap")));
     QVERIFY(driver.wait(15000));
+    QVERIFY2(closing, "a dialog came before the page's window");
     auto dialogUp = [] {
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (qobject_cast<QDialog *>(widget) && widget->isVisible() && widget->objectName() != "downloads")

@@ -83,12 +83,101 @@ part(() => {
   }, function (value) { expando(this, "frames", value); });
 });
 
+// Collections called as functions: table.rows(0), row.cells(1),
+// document.forms("order"), form.elements("q", 1), select.options(2),
+// element.children(0). The page gets the engine's collection behind a
+// callable view, so `typeof` says "function", as it did for the collections
+// of the WebKit browsers of that time, which libraries allowed for: what a
+// collection is, they tell by its class (Object.prototype.toString), its
+// prototype and its item(), and those stay the engine's. Everything else,
+// writes included (options.length = 0, options[i] = new Option), goes to
+// the collection itself.
+//
+// Only the engine's own operations of the collections (item, namedItem,
+// add, remove) are bound to the collection, as they refuse a view for
+// `this`; anything else read off a view (its constructor, Object's methods,
+// functions a page added) is handed over as it is, so that
+// `rows.constructor === HTMLCollection` and a page's own method sees the
+// view for `this`, as in the bare engine.
+const collectionOperations = new Set();
+for (const name of ["HTMLCollection", "HTMLFormControlsCollection", "HTMLOptionsCollection", "HTMLAllCollection"]) {
+  const proto = window[name] && window[name].prototype;
+  if (!proto) continue;
+  for (const key of Reflect.ownKeys(proto)) {
+    const own = getOwnPropertyDescriptor(proto, key);
+    if (key !== "constructor" && typeof own.value === "function") collectionOperations.add(own.value);
+  }
+}
+const callableViews = new WeakMap();
+const formElements = getterOf(HTMLFormElement.prototype, "elements");
+const callableView = (list) => {
+  let view = callableViews.get(list);
+  if (view) return view;
+  const bound = new Map();
+  // JSON.stringify leaves out what is callable; it writes the view as the
+  // engine writes the collection: its own enumerable members.
+  const asJson = () => {
+    const copy = {};
+    for (const key of Object.keys(list)) Object.defineProperty(copy, key, { value: list[key], enumerable: true });
+    return copy;
+  };
+  view = new Proxy(() => {}, {
+    apply(target, self, args) { return itemOf(list, args[0], args[1]); },
+    get(target, key) {
+      const value = Reflect.get(list, key, list);
+      if (key === "toJSON" && value === undefined) return asJson;
+      if (!collectionOperations.has(value)) return value;
+      let method = bound.get(key);
+      if (!method || method.of !== value) bound.set(key, (method = { of: value, call: value.bind(list) }));
+      return method.call;
+    },
+    set(target, key, value) { return Reflect.set(list, key, value, list); },
+    has(target, key) { return key in list; },
+    deleteProperty(target, key) { return Reflect.deleteProperty(list, key); },
+    ownKeys() { return Reflect.ownKeys(list); },
+    getOwnPropertyDescriptor(target, key) { return Reflect.getOwnPropertyDescriptor(list, key); },
+    defineProperty(target, key, descriptor) { return Reflect.defineProperty(list, key, descriptor); },
+    // The collection refuses, and the view stays usable (a view made
+    // inextensible would break its own traps).
+    preventExtensions() { return Reflect.preventExtensions(list); },
+    getPrototypeOf() { return Object.getPrototypeOf(list); },
+  });
+  callableViews.set(list, view);
+  return view;
+};
+
+// The collections the old control's reference gives as callable.
+part(() => {
+  const callables = [
+    [Document.prototype, ["forms", "images", "links", "anchors", "scripts", "embeds", "plugins", "applets"]],
+    [HTMLTableElement.prototype, ["rows", "tBodies"]],
+    [HTMLTableSectionElement.prototype, ["rows"]],
+    [HTMLTableRowElement.prototype, ["cells"]],
+    [HTMLFormElement.prototype, ["elements"]],
+    [HTMLFieldSetElement.prototype, ["elements"]],
+    [HTMLSelectElement.prototype, ["options"]],
+    [HTMLMapElement.prototype, ["areas"]],
+    [Element.prototype, ["children"]],
+  ];
+  for (const [proto, names] of callables) {
+    for (const name of names) {
+      const own = getOwnPropertyDescriptor(proto, name);
+      if (!own || !own.get) continue;
+      const nativeGet = own.get;
+      accessor(proto, name, function () {
+        const list = apply(nativeGet, this, []);
+        return list === null || typeof list !== "object" ? list : callableView(list);
+      }, own.set);
+    }
+  }
+});
+
 part(() => {
   const proto = HTMLFormElement.prototype;
   if (absent(proto, "item"))
-    define(proto, "item", function item(name, index) { return itemOf(this.elements, name, index); });
+    define(proto, "item", function item(name, index) { return itemOf(apply(formElements, this, []), name, index); });
   if (absent(proto, "namedItem"))
-    define(proto, "namedItem", function namedItem(name) { return itemOf(this.elements, name); });
+    define(proto, "namedItem", function namedItem(name) { return itemOf(apply(formElements, this, []), name); });
   if (absent(proto, "tags"))
     define(proto, "tags", function tags(name) { return this.getElementsByTagName(String(name)); });
 });

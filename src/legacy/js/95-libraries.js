@@ -13,26 +13,32 @@
 // them, so it takes the paths it takes in a bare view with the same agent;
 // the page's own code, and the library's later calls, see them all.
 //
-// A library is told by its script element (document.currentScript) while
-// its file runs: the file's name as the library shipped it, or for a script
-// written into the page, its opening text; a library loaded from its
-// sources, file by file, by the state it has reached. Dojo's modules run their code
+// A library is told by what its running file holds, whatever the file is
+// called (a page's own prototype-ext.js is not Prototype, a Prototype saved
+// as common.js is), at the first of these reads while that file runs:
+// Prototype by its global `Prototype`, which the file declares and is still
+// filling in (its first read is in that object's literal); Dojo's loader by
+// the source of the function reading (the loader's own, which adds its
+// feature test "ie-event-behavior"); a script written into the page by its opening text; MooTools
+// (whole or loaded file by file) by the state it has reached. Dojo's modules run their code
 // later, from the loader's callbacks: a read of document.all comes from one
 // of them when the code reading it is in the folders of the dojo, dijit or
 // dojox packages beside a Dojo loader seen on this page.
 const libraryRules = [
-  { name: "Prototype", file: /(^|\/)(prototype|protoaculous)([-._][\w.-]*)?\.js$/i,
-    text: /\bvar\s+Prototype\s*=\s*\{\s*Version\s*:/ },
-  { name: "MooTools", file: /(^|\/)mootools([-._][\w.-]*)?\.js$/i,
-    text: /\bvar\s+MooTools\s*=\s*\{\s*['"]?version['"]?\s*:/,
-    // From its sources, file by file (Core.js, then Browser.js, which tells
+  { name: "Prototype", text: /\bvar\s+Prototype\s*=\s*\{\s*Version\s*:/,
+    declaring: () => {
+      const own = getOwnPropertyDescriptor(window, "Prototype");
+      return !!own && "value" in own && own.value === undefined;
+    } },
+  { name: "MooTools", text: /\bvar\s+MooTools\s*=\s*\{\s*['"]?version['"]?\s*:/,
+    // Core.js has run (whole, or file by file before Browser.js, which tells
     // the browser): MooTools is there and has not told the browser yet.
     starting: () => {
       const moo = window.MooTools;
       const browser = window.Browser;
       return !!(moo && typeof moo.version === "string" && browser && browser.Engine && browser.Engine.name === "unknown");
     } },
-  { name: "Dojo", file: /(^|\/)dojo(\.js\.uncompressed)?\.js$/i, text: null, loader: true },
+  { name: "Dojo", loader: true, source: /\.add\(\s*["']ie-event-behavior["']/ },
 ];
 const scriptCurrent = getterOf(Document.prototype, "currentScript");
 const scriptSource = getterOf(HTMLScriptElement.prototype, "src");
@@ -40,29 +46,69 @@ const nodeText = getterOf(Node.prototype, "textContent");
 const elementAttribute = Element.prototype.getAttribute;
 const captureStack = Error.captureStackTrace;
 const stringSlice = String.prototype.slice;
-const regexpExec = RegExp.prototype.exec;
 const regexpTest = RegExp.prototype.test;
 const ownDocument = document;
+const documentAddress = getterOf(Node.prototype, "baseURI");
 
 // Where the packages of each Dojo loader seen on this page are: the folder
 // above the loader's own.
 const dojoPackageRoots = [];
+// Each calling file's verdict, told again once another loader is seen.
+const dojoFiles = new Map();
 
-const ruleFor = (script) => {
-  if (!(script instanceof HTMLScriptElement)) return null;
-  if (apply(elementAttribute, script, ["src"]) !== null) {
-    const address = apply(scriptSource, script, []);
-    const path = String(address).replace(/[?#].*$/, "");
-    for (const rule of libraryRules) {
-      if (!apply(regexpTest, rule.file, [path])) continue;
-      if (rule.loader) dojoPackageRoots.push(new NativeURL("..", path).href);
-      return rule;
-    }
+const functionText = Function.prototype.toString;
+const isArray = Array.isArray;
+
+// Where the code that called `getter` is: the engine's record of that one
+// call, not formatted into text (a page reads document.all often, and on
+// a page with Dojo each read asks this).
+const callerSite = (getter) => {
+  if (typeof captureStack !== "function") return null;
+  const holder = {};
+  const limit = Error.stackTraceLimit;
+  const before = Error.prepareStackTrace;
+  try {
+    Error.stackTraceLimit = 1;
+    Error.prepareStackTrace = (error, frames) => frames;
+    apply(captureStack, Error, [holder, getter]);
+    const sites = holder.stack;
+    return isArray(sites) && sites.length ? sites[0] : null;
+  } catch {
     return null;
+  } finally {
+    Error.prepareStackTrace = before;
+    Error.stackTraceLimit = limit;
   }
-  const opening = apply(stringSlice, String(apply(nodeText, script, [])), [0, 4000]);
-  for (const rule of libraryRules)
-    if (rule.text && apply(regexpTest, rule.text, [opening])) return rule;
+};
+
+// The source of the function whose code called `getter`: a script's own,
+// unless it runs in strict mode (the engine does not give those out).
+const callerSource = (getter) => {
+  const site = callerSite(getter);
+  const code = site && site.getFunction();
+  return typeof code === "function" ? apply(functionText, code, []) : "";
+};
+
+const ruleFor = (script, getter) => {
+  if (!(script instanceof HTMLScriptElement)) return null;
+  if (apply(elementAttribute, script, ["src"]) === null) {
+    const opening = apply(stringSlice, String(apply(nodeText, script, [])), [0, 4000]);
+    for (const rule of libraryRules)
+      if (rule.text && apply(regexpTest, rule.text, [opening])) return rule;
+  }
+  for (const rule of libraryRules) {
+    if (rule.declaring && rule.declaring()) return rule;
+  }
+  const source = callerSource(getter);
+  for (const rule of libraryRules) {
+    if (!rule.source || !apply(regexpTest, rule.source, [source])) continue;
+    if (rule.loader) {
+      const address = String(apply(scriptSource, script, [])).replace(/[?#].*$/, "");
+      if (address) dojoPackageRoots.push(new NativeURL("..", address).href);
+      dojoFiles.clear();
+    }
+    return rule;
+  }
   return null;
 };
 
@@ -72,12 +118,12 @@ const verdicts = new WeakMap();
 let lastScript = null;
 let lastVerdict = null;
 const startingRules = libraryRules.filter((rule) => rule.starting);
-const libraryStarting = () => {
+const libraryStarting = (getter) => {
   const script = apply(scriptCurrent, ownDocument, []);
   if (!script) return null;
   if (script !== lastScript) {
     let verdict = verdicts.get(script);
-    if (verdict === undefined) verdicts.set(script, (verdict = ruleFor(script)));
+    if (verdict === undefined) verdicts.set(script, (verdict = ruleFor(script, getter)));
     lastScript = script;
     lastVerdict = verdict;
   }
@@ -88,17 +134,25 @@ const libraryStarting = () => {
   return null;
 };
 
-// Whether the code that called `getter` is a file of Dojo's own packages.
+// Whether the code that called `getter` is a file of Dojo's own packages:
+// one in their folders, or one the loader evaluated (as it does when it
+// loads modules synchronously) and named by its address from the page
+// (../../dom.js) or by its module id (dojo/sniff).
 const calledFromDojoPackage = (getter) => {
-  if (!dojoPackageRoots.length || typeof captureStack !== "function") return false;
-  const holder = {};
-  apply(captureStack, Error, [holder, getter]);
-  const caller = String(holder.stack).split("\n")[1] || "";
-  const found = apply(regexpExec, /((?:https?|file):\/\/[^\s()]+?):\d+:\d+\)?\s*$/, [caller]);
-  if (!found) return false;
-  const file = found[1];
-  return dojoPackageRoots.some((root) => file.startsWith(root)
-    && apply(regexpTest, /^(dojo|dijit|dojox)\//, [apply(stringSlice, file, [root.length])]));
+  if (!dojoPackageRoots.length) return false;
+  const site = callerSite(getter);
+  const file = site && site.getScriptNameOrSourceURL();
+  if (typeof file !== "string" || !file) return false;
+  let verdict = dojoFiles.get(file);
+  if (verdict === undefined) {
+    const inPackage = (path) => apply(regexpTest, /^(dojo|dijit|dojox)\//, [path]);
+    let address = "";
+    try { address = new NativeURL(file, apply(documentAddress, ownDocument, [])).href; } catch { /* no address */ }
+    verdict = inPackage(file) || dojoPackageRoots.some((root) => address.startsWith(root)
+      && inPackage(apply(stringSlice, address, [root.length])));
+    dojoFiles.set(file, verdict);
+  }
+  return verdict;
 };
 
 // A member given as a value becomes an accessor that answers `undefined` to
@@ -108,7 +162,7 @@ const hiddenFromStartingLibraries = (target, name) => {
   if (!own || !("value" in own)) return;
   let value = own.value;
   accessor(target, name, function get() {
-    return libraryStarting() ? undefined : value;
+    return libraryStarting(get) ? undefined : value;
   }, function set(given) {
     if (this === target) value = given;
     else expando(this, name, given);
@@ -147,7 +201,7 @@ part(() => {
       get(target, key) {
         const value = Reflect.get(target, key, target);
         if (key === "item" && value === nativeItem) return item;
-        if (typeof value !== "function") return value;
+        if (!collectionOperations.has(value)) return value;
         let method = bound.get(key);
         if (!method || method.of !== value) bound.set(key, (method = { of: value, call: value.bind(target) }));
         return method.call;
@@ -161,7 +215,21 @@ part(() => {
   accessor(owner, "all", function all() {
     const collection = apply(nativeAll, this, []);
     // The collection itself tests false: it is compared, not tested.
-    if (collection === null || collection === undefined || libraryStarting() || calledFromDojoPackage(all)) return collection;
+    if (collection === null || collection === undefined || libraryStarting(all) || calledFromDojoPackage(all)) return collection;
     return truthy(collection);
   }, undefined);
+});
+
+// getElementById finding an element by its name (66-collections) is the old
+// control's; Dojo's byId takes an element found that way for none on its IE
+// path, and on the path it takes here expects the engine's answer: Dojo's own
+// modules get that.
+part(() => {
+  const withNames = Document.prototype.getElementById;
+  define(Document.prototype, "getElementById", function getElementById(id) {
+    const found = apply(withNames, this, arguments);
+    // The attribute: a form's `id` can be its field named "id".
+    if (!found || apply(elementAttribute, found, ["id"]) === String(id) || !calledFromDojoPackage(getElementById)) return found;
+    return null;
+  });
 });

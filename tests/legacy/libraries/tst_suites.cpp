@@ -11,14 +11,6 @@ class TestSuites : public QObject, public LibraryCorpus
     Q_OBJECT
 
 private slots:
-    // Dojo's base tests take two minutes a runner and time themselves out (a
-    // loaded machine runs some past their limits, in either runner): they run
-    // on request (suites/compare.sh), not in the test command.
-    void initTestCase()
-    {
-        if (!qEnvironmentVariableIsSet("APPSHELL_SLOW_SUITES"))
-            QSKIP("the libraries' own suites run on request: tests/legacy/libraries/suites/compare.sh");
-    }
     void init() { setUpCorpus(); }
     void cleanup() { tearDownCorpus(); }
 
@@ -27,14 +19,23 @@ private slots:
         QTest::addColumn<QByteArray>("page");
         // Tests that fail in the shell only on purpose, with why.
         QTest::addColumn<QStringList>("intended");
+        // Dojo's base tests take two minutes a runner and time themselves out
+        // (a loaded machine runs some past their limits, in either runner):
+        // they run on request (suites/compare.sh), not in the test command.
+        QTest::addColumn<bool>("slow");
         QTest::newRow("Dojo 1.9.11 base") << QByteArray("/libraries/suites/dojo-1.9.11/util/doh/runner.html?test=dojo/tests/_base")
-                                              << QStringList();
+                                              << QStringList() << true;
+        // Backbone's own with the jQuery 1.7.1 and Underscore 1.3.1 it ships.
+        QTest::newRow("Backbone 0.9.2") << QByteArray("/libraries/suites/backbone-0.9.2/test/test.html") << QStringList() << false;
     }
 
     void suite()
     {
         QFETCH(QByteArray, page);
         QFETCH(QStringList, intended);
+        QFETCH(bool, slow);
+        if (slow && !qEnvironmentVariableIsSet("APPSHELL_SLOW_SUITES"))
+            QSKIP("run on request: tests/legacy/libraries/suites/compare.sh");
         const QMap<QString, QString> bare = results(Runner::SameAgent, page);
         if (QTest::currentTestFailed())
             return;
@@ -80,7 +81,7 @@ private:
             if (!report.value(QStringLiteral("done")).toBool())
                 settle(500);
             return report.value(QStringLiteral("done")).toBool();
-        }, 120000);
+        }, 900000);
         [&] { QVERIFY2(done, qPrintable(QString("%1 did not finish its run").arg(QString::fromLatin1(page)))); }();
         QMap<QString, QString> out;
         const QVariantMap all = report.value(QStringLiteral("results")).toMap();

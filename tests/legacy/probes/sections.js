@@ -38,6 +38,63 @@ window.sectionProbes = {
     return r.join("|");
   },
 
+  // Collections called as functions, and the same collections as lists.
+  calledCollections() {
+    const root = document.createElement("div");
+    root.innerHTML = "<table id='t'><tbody><tr><td>a</td><td>b</td></tr><tr id='second'><td>c</td><td id='d'>d</td></tr></tbody></table>"
+      + "<form name='order'><input name='q' value='1'><input name='q' value='2'><select name='s'>"
+      + "<option>x</option><option id='o2'>y</option><option>z</option></select></form><img name='logo' src='data:,'>";
+    document.body.appendChild(root);
+    const table = document.getElementById("t");
+    const form = document.forms("order");
+    const select = form.elements("s");
+    const rows = table.rows;
+    const r = [rows(1).cells(1).id, rows("second") === rows[1], table.tBodies(0).rows(0).cells(0).textContent, rows(9),
+      form === document.forms[document.forms.length - 1], document.forms(document.forms.length - 1) === form,
+      document.images("logo").tagName, form.elements("q").length, form.elements("q", 1).value, form.elements(0).value,
+      select.options(2).text, select.options("o2").text, root.children(0) === table, document.links(0)];
+    // The same objects as lists: what libraries iterate and test.
+    r.push(rows === table.rows, rows.length, rows[0].rowIndex, rows instanceof HTMLCollection,
+      Object.prototype.toString.call(rows), Object.prototype.toString.call(select.options), typeof rows.item,
+      Array.prototype.slice.call(form.elements).length, [...rows].length, Array.from(root.children).length,
+      Object.keys(rows).join(","), "q" in form.elements, form.elements.q.length, rows.item(0) === rows[0],
+      rows.namedItem("second") === rows[1], typeof rows.call, String(rows));
+    select.options[3] = new Option("w");
+    r.push(select.options.length, select.options(3).text);
+    select.options.length = 1;
+    r.push(select.length, select.options.selectedIndex);
+    form.elements.mark = "kept";
+    r.push(form.elements.mark, typeof rows);
+    root.remove();
+    return r.join("|");
+  },
+
+  // The callable collections as objects: what they are made of, what a
+  // page adds to them, and a refused freeze that leaves them working.
+  collectionsAsObjects() {
+    const root = document.createElement("div");
+    root.innerHTML = "<form><input name='q'><select name='s'><option>a</option></select></form><p><i>1</i><i>2</i></p>";
+    document.body.appendChild(root);
+    const form = root.firstChild;
+    const kids = root.lastChild.children;
+    const els = form.elements;
+    const options = form.elements("s").options;
+    const attempt = (act) => { try { act(); return "done"; } catch (e) { return e.name; } };
+    kids.own = function () { return this === kids; };
+    HTMLCollection.prototype.firstOf = function () { return this === kids && this[0]; };
+    const r = [kids.constructor === HTMLCollection, els.constructor === HTMLFormControlsCollection,
+      options.constructor === HTMLOptionsCollection, typeof kids.constructor.prototype, kids.valueOf() === kids,
+      document.all.constructor === HTMLAllCollection, document.all.valueOf() === document.all,
+      kids.own(), kids.firstOf() === kids[0], kids.item(1).textContent, els.namedItem("q") === form.q,
+      (options.add(new Option("b")), options.length), (options.remove(0), options(0).text),
+      attempt(() => Object.preventExtensions(kids)), attempt(() => Object.freeze(els)),
+      Object.isExtensible(kids), Object.keys(kids).join(" "), Object.getOwnPropertyDescriptor(kids, "1").value === kids[1],
+      Array.prototype.slice.call(els).length, kids(0).textContent, JSON.stringify({ k: kids })];
+    delete HTMLCollection.prototype.firstOf;
+    root.remove();
+    return r.join("|");
+  },
+
   elementMembers() {
     const root = document.createElement("div");
     root.innerHTML = "<p id='a'>t<b>1</b><b>2</b></p><p id='c'>c</p><i id='d' title='x' data-k='1'>d</i>";

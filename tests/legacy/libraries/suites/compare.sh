@@ -6,4 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../../.." && pwd)"
 export APPSHELL_SLOW_SUITES=1
+# Dojo's page takes minutes a runner, on a busy machine past Qt Test's own
+# limit for a test function.
+export QTEST_FUNCTION_TIMEOUT=1700000
 bash "$root/scripts/test.sh" -R '^tst_suites$' --verbose | grep -E 'QINFO|FAIL!|Totals' | sed 's/^QINFO  : TestSuites::suite//'
