@@ -192,17 +192,29 @@ start_display() {
     if [ "$attempt" -eq 20 ]; then echo "No virtual display would start (Xvfb)" >&2; return 1; fi
     display_number=$((display_number + 1))
   done
-  openbox >/dev/null 2>&1 &
-  WM_PID=$!
   # What the tests look at (the windows' frames, stacking, which is active)
   # is the window manager's: they start once it has taken the screen, which
-  # it marks with its check window on the root window.
-  for _ in $(seq 300); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then return 0; fi
-    kill -0 "$WM_PID" 2>/dev/null || break
-    sleep 0.1
+  # it marks with its check window on the root window. A window manager that
+  # ended before that is started again (one did so once while another build
+  # loaded the machine); what it said is shown if it never takes the screen.
+  local wm_log
+  wm_log="$(mktemp)"
+  for attempt in 1 2 3; do
+    openbox >"$wm_log" 2>&1 &
+    WM_PID=$!
+    for _ in $(seq 300); do
+      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then rm -f "$wm_log"; return 0; fi
+      kill -0 "$WM_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$WM_PID" 2>/dev/null; then break; fi
+    local status=0
+    wait "$WM_PID" 2>/dev/null || status=$?
+    echo "The window manager (openbox) ended on $DISPLAY with status $status before it took the screen (attempt $attempt)" >&2
   done
-  echo "The window manager (openbox) did not take the virtual display $DISPLAY" >&2
+  echo "The window manager (openbox) did not take the virtual display $DISPLAY; it said:" >&2
+  cat "$wm_log" >&2
+  rm -f "$wm_log"
   stop_display
   return 1
 }
