@@ -87,6 +87,7 @@ private slots:
     void whatTheUserTypedIsSentAsTyped();
     void loginPagesOwnScriptSubmitIsHandedOff_data();
     void loginPagesOwnScriptSubmitIsHandedOff();
+    void buttonsScriptSubmitGoesAsTheUserSentIt_data();
     void buttonsScriptSubmitGoesAsTheUserSentIt();
     void frameHandOffAwaitsItsAnswer_data();
     void frameHandOffAwaitsItsAnswer();
@@ -775,12 +776,24 @@ void TestHandOffDeployments::loginPagesOwnScriptSubmitIsHandedOff()
 // The login page's button runs the page's script, which checks the field
 // and submits the form (how pages of that time log in): the user's click
 // sent it, so it goes as it is.
+void TestHandOffDeployments::buttonsScriptSubmitGoesAsTheUserSentIt_data()
+{
+    QTest::addColumn<QByteArray>("onclick");
+    QTest::newRow("at once") << QByteArray("if (document.forms[0].user.value) document.forms[0].submit()");
+    // A check with the server that takes longer than the engine keeps the
+    // click as the user's (its activation ends after some seconds).
+    QTest::newRow("after a slow check")
+        << QByteArray("const wait = setInterval(() => { if (navigator.userActivation.isActive) return;"
+                      " clearInterval(wait); document.forms[0].submit(); }, 100)");
+}
+
 void TestHandOffDeployments::buttonsScriptSubmitGoesAsTheUserSentIt()
 {
+    QFETCH(QByteArray, onclick);
     const QByteArray loginPage = page("login", "<form method='post' action='Login.aspx'>"
                                                "<input name='user' value='wang'></form>"
                                                "<input type='button' id='ok' value='OK' style='width:200px;height:60px'"
-                                               " onclick='if (document.forms[0].user.value) document.forms[0].submit()'>");
+                                               " onclick=\"" + onclick + "\">");
     server->setPage("/Login.aspx", loginPage);
     HttpCaptureServer::Response answer;
     answer.body = loginPage;
@@ -795,7 +808,7 @@ void TestHandOffDeployments::buttonsScriptSubmitGoesAsTheUserSentIt()
     form->raise();
     QVERIFY(QTest::qWaitForWindowActive(form));
     QVERIFY(clickElement(form->WebBrowserMain, "#ok"));
-    QVERIFY(waitUntil([&] { return postsTo(*server, "/Login.aspx") == 2; }, 15000));
+    QVERIFY(waitUntil([&] { return postsTo(*server, "/Login.aspx") == 2; }, 30000));
     settle(500);
     QCOMPARE(postsTo(*server, "/Login.aspx"), 2);
     const HttpCaptureServer::Request sent = server->requestsFor("/Login.aspx").constLast();

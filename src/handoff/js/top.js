@@ -51,9 +51,12 @@ if (window.navigation) {
     }
     if (typeof url !== "string" || !isLoginText(url))
       return;
-    // A button's script submitting the form has the user's click, though
-    // the engine calls only the browser's own submission the user's.
-    const byTheUser = event.userInitiated || (navigator.userActivation && navigator.userActivation.isActive);
+    // A button's script submitting the form, at once or after a check with
+    // the server that outlasts the click's activation, sends what the user
+    // typed into this document, though the engine calls only the browser's
+    // own submission the user's; a document the user never touched (a next
+    // step posting itself as it loads) is handed off.
+    const byTheUser = event.userInitiated || (navigator.userActivation && navigator.userActivation.hasBeenActive);
     if ((event.formData || submitting) && byTheUser && isLoginPage())
       report(protocol.reportPrefix + protocol.ownLoginFormReport + location.href + " " + url);
     if (window.top === window) {
