@@ -2,17 +2,22 @@
 
 namespace engine {
 
+namespace {
+
+// A dialog is still up (a flood), or the last one closed a moment ago: the
+// page keeps the user busy.
+bool keepsTheUserBusy(const DocumentDialogs &dialogs, qint64 nowMs)
+{
+    return dialogs.open > 0 || (dialogs.lastClosedAt && nowMs - *dialogs.lastClosedAt <= StopOfferWindowMs);
+}
+
+} // namespace
+
 DialogAnswer nextDialog(const DocumentDialogs &document, qint64 nowMs)
 {
     if (document.stopped)
         return DialogAnswer::Refuse;
-    // Another while one is still up (a flood), or soon after the last one:
-    // the page keeps the user busy, and may be stopped.
-    if (document.open > 0)
-        return DialogAnswer::ShowOfferingStop;
-    if (document.lastClosedAt && nowMs - *document.lastClosedAt <= StopOfferWindowMs)
-        return DialogAnswer::ShowOfferingStop;
-    return DialogAnswer::Show;
+    return keepsTheUserBusy(document, nowMs) ? DialogAnswer::ShowOfferingStop : DialogAnswer::Show;
 }
 
 void dialogClosed(DocumentDialogs &document, qint64 nowMs, bool stopChosen)
@@ -35,9 +40,7 @@ void newTopDocument(DocumentDialogs &document)
 
 void newFrameDocument(DocumentDialogs &document, qint64 nowMs)
 {
-    const bool quiet = document.open == 0
-        && (!document.lastClosedAt || nowMs - *document.lastClosedAt > StopOfferWindowMs);
-    if (quiet)
+    if (!keepsTheUserBusy(document, nowMs))
         document.stopped = false;
 }
 
@@ -46,8 +49,7 @@ namespace {
 // The page's run the next dialog at `nowMs` goes on with (0: a new one).
 int runGoingOn(const PageDialogs &page, qint64 nowMs)
 {
-    const bool soon = page.open > 0 || (page.lastClosedAt && nowMs - *page.lastClosedAt <= StopOfferWindowMs);
-    return soon ? page.quickRun : 0;
+    return keepsTheUserBusy(page, nowMs) ? page.quickRun : 0;
 }
 
 } // namespace
@@ -73,30 +75,6 @@ void dialogOpened(PageDialogs &page, qint64 nowMs)
 {
     page.quickRun = runGoingOn(page, nowMs) + 1;
     ++page.open;
-}
-
-void dialogClosed(PageDialogs &page, qint64 nowMs, bool stopChosen)
-{
-    if (page.open > 0)
-        --page.open;
-    page.lastClosedAt = nowMs;
-    page.stopped = page.stopped || stopChosen;
-}
-
-void dialogRefused(PageDialogs &page, qint64 nowMs)
-{
-    page.lastClosedAt = nowMs;
-}
-
-void newTopDocument(PageDialogs &page)
-{
-    page.stopped = false;
-}
-
-void newFrameDocument(PageDialogs &page, qint64 nowMs)
-{
-    if (page.open == 0 && (!page.lastClosedAt || nowMs - *page.lastClosedAt > StopOfferWindowMs))
-        page.stopped = false;
 }
 
 QString dialogOrigin(const QUrl &address)

@@ -42,12 +42,11 @@ void dialogRefused(DocumentDialogs &document, qint64 nowMs);
 // its dialogs over frames of many origins is offered the stop once it asks
 // for the third in a quick run (each within StopOfferWindowMs of the last
 // closing); a page that shows one box from each of two frames is not.
-struct PageDialogs
+// Its dialogs open, closed and stopped are kept as a document's, with the
+// same calls (dialogClosed, dialogRefused, newTopDocument, newFrameDocument).
+struct PageDialogs : DocumentDialogs
 {
-    int open = 0;
-    std::optional<qint64> lastClosedAt;
     int quickRun = 0; // dialogs in the run that ended with the last one
-    bool stopped = false;
 };
 inline constexpr int PageRunOfferingStop = 3;
 
@@ -58,10 +57,6 @@ DialogAnswer nextDialog(const PageDialogs &page, const DocumentDialogs &document
                         bool *stopsPage = nullptr);
 // A dialog of the page was shown at `nowMs`.
 void dialogOpened(PageDialogs &page, qint64 nowMs);
-void dialogClosed(PageDialogs &page, qint64 nowMs, bool stopChosen);
-void dialogRefused(PageDialogs &page, qint64 nowMs);
-void newTopDocument(PageDialogs &page);
-void newFrameDocument(PageDialogs &page, qint64 nowMs);
 
 // The page has a new document of the document's origin: a new top document
 // always ends the stop. A frame's new document ends it once the stopped
