@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QMap>
+#include <QRegularExpression>
 
 namespace loginwire {
 
@@ -55,6 +56,16 @@ inline bool carriesLoginFields(const HttpCaptureServer::Request &request)
             return true;
     }
     return false;
+}
+
+// Whether a request's target is `before` with the hand-off's marker appended.
+inline bool isMarked(const QByteArray &target, const QByteArray &before)
+{
+    const QString separator = before.contains('?') ? "&" : "?";
+    return QRegularExpression("^" + QRegularExpression::escape(QString::fromLatin1(before) + separator + "machine&.rand=")
+                              + "[0-9]{16,34}$")
+        .match(QString::fromLatin1(target))
+        .hasMatch();
 }
 
 inline int fieldRequests(const HttpCaptureServer &server)

@@ -54,15 +54,6 @@ QList<HttpCaptureServer::Request> loginRequests(const HttpCaptureServer &server)
     return logins;
 }
 
-bool isMarked(const QByteArray &target, const QByteArray &before)
-{
-    const QString separator = before.contains('?') ? "&" : "?";
-    return QRegularExpression("^" + QRegularExpression::escape(QString::fromLatin1(before) + separator + "machine&.rand=")
-                              + "[0-9]{16,34}$")
-        .match(QString::fromLatin1(target))
-        .hasMatch();
-}
-
 } // namespace
 
 class TestHandOffAddress : public QObject, public ShellTestBed

@@ -33,15 +33,6 @@ HttpCaptureServer::Response redirect(int status, const QByteArray &location)
     return response;
 }
 
-bool isMarked(const QByteArray &target, const QByteArray &before)
-{
-    const QString separator = before.contains('?') ? "&" : "?";
-    return QRegularExpression("^" + QRegularExpression::escape(QString::fromLatin1(before) + separator + "machine&.rand=")
-                              + "[0-9]{16,34}$")
-        .match(QString::fromLatin1(target))
-        .hasMatch();
-}
-
 QString authorityFolder()
 {
     return QDir::homePath() + QStringLiteral("/authority");
