@@ -99,7 +99,7 @@ int main(int argc, char **argv)
             framesBare.append(inBare);
         }
     }
-    std::printf("frames_shell_ms %.3f\nframes_bare_ms %.3f\n", median(framesShell), median(framesBare));
+    std::printf("frames_shell_ms %.3f\nframes_base_ms %.3f\n", median(framesShell), median(framesBare));
 
     // (key, page, the shell's piece, the baseline's piece, and whether the
     // baseline is the shell too: a pop-up cycle against its modal dialog).

@@ -444,7 +444,7 @@ PAGE_ROWS = [
     ("attachEvent, firing, detachEvent, 5,000 times", "event_attach", "standard code, bare view", 1.2),
     ("  the standard code in the shell", "event_attach_standard", "standard code, bare view", None),
     ("showModalDialog opened and closed by its page", "modal_dialog", "window.open/close, shell", 1.5),
-    ("a 1000-row table walked through rows/cells, 5 walks", "table_walk", "bare view", 1.05),
+    ("a 1000-row table walked through rows/cells, 20 walks", "table_walk", "bare view", 1.05),
     ("jQuery 1.12.4: build, select, style, events", "jquery_1_12", "bare view", 1.05),
     ("jQuery 1.8.3: the same", "jquery_1_8", "bare view", 1.05),
     ("YUI 2 Dom and Event", "yui2", "bare view", 1.05),
@@ -458,12 +458,12 @@ def print_pages(pages, load_before, load_after):
           f"process, {RUNS * 2} alternating runs, medians; pieces timed inside the page (performance.now()), a "
           f"frames load from load() to loadFinished; Xvfb, software rendering (--disable-gpu); "
           f"{os.cpu_count()} CPUs, load average {load_before:.2f} at the start, {load_after:.2f} at the end")
-    print(f"| {'work':<56} | {'shell (ms)':>10} | {'base (ms)':>9} | {'ratio':>5} | {'target':>6} | baseline |")
-    print(f"|{'-' * 58}|{'-' * 12}|{'-' * 11}|{'-' * 7}|{'-' * 8}|----------|")
+    print(f"| {'work':<58} | {'shell (ms)':>10} | {'base (ms)':>9} | {'ratio':>5} | {'target':>6} | baseline |")
+    print(f"|{'-' * 60}|{'-' * 12}|{'-' * 11}|{'-' * 7}|{'-' * 8}|----------|")
     for label, key, baseline, target in PAGE_ROWS:
         shell, base = float(pages[f"{key}_shell_ms"]), float(pages[f"{key}_base_ms"])
         target_text = f"<= {target:.2f}" if target else ""
-        print(f"| {label:<56} | {shell:>10.2f} | {base:>9.2f} | {shell / base:>5.2f} | {target_text:>6} | {baseline} |")
+        print(f"| {label:<58} | {shell:>10.2f} | {base:>9.2f} | {shell / base:>5.2f} | {target_text:>6} | {baseline} |")
 
 
 def run_and_print_pages():

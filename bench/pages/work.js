@@ -89,7 +89,7 @@
       }
       return time(() => {
         let n = 0;
-        for (let w = 0; w < 5; ++w)
+        for (let w = 0; w < 20; ++w)
           for (let i = 0; i < t.rows.length; i++) n += t.rows[i].cells[1].innerHTML.length + t.rows[i].cells.length;
         return n;
       });
