@@ -429,6 +429,49 @@ def print_reads(reads):
         print(f"| {name} | {float(reads[key]):.4f} | {float(reads[key]) / table_plain:.2f} |")
 
 
+def run_pages_bench():
+    return dict(line.split() for line in subprocess.run(
+        [os.path.join(BUILD, "bench", "bench_pages"), str(RUNS * 2)], capture_output=True, text=True,
+        check=True).stdout.split("\n") if line and len(line.split()) == 2)
+
+
+# (label, key, what the ratio is against, target)
+PAGE_ROWS = [
+    ("a page with 20 frames loading", "frames", "bare view", 1.05),
+    ("a frame's contentWindow and contentDocument, 100,000 reads", "frame_reads", "bare view", 1.2),
+    ("window.event read in a handler, 5,000 clicks", "event_reads", "standard code, bare view", 1.2),
+    ("  the standard code in the shell", "event_reads_standard", "standard code, bare view", None),
+    ("attachEvent, firing, detachEvent, 5,000 times", "event_attach", "standard code, bare view", 1.2),
+    ("  the standard code in the shell", "event_attach_standard", "standard code, bare view", None),
+    ("showModalDialog opened and closed by its page", "modal_dialog", "window.open/close, shell", 1.5),
+    ("a 1000-row table walked through rows/cells, 20 walks", "table_walk", "bare view", 1.05),
+    ("jQuery 1.12.4: build, select, style, events", "jquery_1_12", "bare view", 1.05),
+    ("jQuery 1.8.3: the same", "jquery_1_8", "bare view", 1.05),
+    ("YUI 2 Dom and Event", "yui2", "bare view", 1.05),
+    ("Backbone 0.9.2 models, views, events", "backbone", "bare view", 1.05),
+    ("SlickSpeed's selectors through jQuery 1.12.4", "slickspeed", "bare view", 1.05),
+]
+
+
+def print_pages(pages, load_before, load_after):
+    print(f"Page work: the shell's window against a bare view with the same agent and no page script, in one "
+          f"process, {RUNS * 2} alternating runs, medians; pieces timed inside the page (performance.now()), a "
+          f"frames load from load() to loadFinished; Xvfb, software rendering (--disable-gpu); "
+          f"{os.cpu_count()} CPUs, load average {load_before:.2f} at the start, {load_after:.2f} at the end")
+    print(f"| {'work':<58} | {'shell (ms)':>10} | {'base (ms)':>9} | {'ratio':>5} | {'target':>6} | baseline |")
+    print(f"|{'-' * 60}|{'-' * 12}|{'-' * 11}|{'-' * 7}|{'-' * 8}|----------|")
+    for label, key, baseline, target in PAGE_ROWS:
+        shell, base = float(pages[f"{key}_shell_ms"]), float(pages[f"{key}_base_ms"])
+        target_text = f"<= {target:.2f}" if target else ""
+        print(f"| {label:<58} | {shell:>10.2f} | {base:>9.2f} | {shell / base:>5.2f} | {target_text:>6} | {baseline} |")
+
+
+def run_and_print_pages():
+    load_before = os.getloadavg()[0]
+    pages = run_pages_bench()
+    print_pages(pages, load_before, os.getloadavg()[0])
+
+
 def parse_arguments(arguments):
     parser = argparse.ArgumentParser(
         prog="bench/run.sh",
@@ -450,6 +493,9 @@ def parse_arguments(arguments):
                       help="a page with 20 frames loading, with and without the legacy page script, alone")
     part.add_argument("--reads", action="store_true",
                       help="a page's reads of document.all and a walk of a 1000-row table, with and without the legacy page script, alone")
+    part.add_argument("--pages", action="store_true",
+                      help="the page work alone: 20 frames, frame reads, IE event code, the modal dialog "
+                           "cycle, a table walk and library work, the shell against a bare view")
     part.add_argument("--config", action="store_true",
                       help="the settings reads by shape of app.config alone (no display, no engine)")
     part.add_argument("--handover", action="store_true",
@@ -479,6 +525,10 @@ def main():
         return 0
     if options.reads:
         print_reads(run_reads_bench())
+        print_elapsed(started)
+        return 0
+    if options.pages:
+        run_and_print_pages()
         print_elapsed(started)
         return 0
     beacon = Beacon()
@@ -536,6 +586,8 @@ def main():
     print_frames(frames)
     print()
     print_reads(reads)
+    print()
+    run_and_print_pages()
     print()
     print_config_shapes(config)
     print_elapsed(started)

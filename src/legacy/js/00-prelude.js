@@ -65,6 +65,21 @@ const part = (setUp) => {
   }
 };
 
+// A value kept on an object of the engine's (an element, an event) where no
+// page's script sees it or reaches it, a private field: read in a few
+// instructions where a WeakMap hashes the object at every read.
+const privateSlot = () => {
+  class Slot extends function carrier(object) { return object; } {
+    #value;
+    static get(object) { return #value in object ? object.#value : undefined; }
+    static set(object, value) {
+      if (!(#value in object)) new Slot(object);
+      object.#value = value;
+    }
+  }
+  return { get: Slot.get, set: Slot.set };
+};
+
 // A value given to an own property of the object instead of a legacy
 // accessor: an expando, as on an element that never had the property.
 const expando = (object, name, value) =>

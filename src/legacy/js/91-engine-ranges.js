@@ -58,28 +58,54 @@ const reachFrame = (view) => {
   } catch { /* another origin's frame: nothing of its own to give */ }
 };
 
+// A frame's calls are given once per window or document the page reaches
+// through a frame element: a read compares with the one last reached there.
+// What shows another document in the frame (a javascript: address, a
+// document the page rewrote: the same document object, but the listeners of
+// its window are gone) fires the frame's load, which reaches it again below.
 part(() => {
   const windowGetters = new Map();
+  const reachedWindow = privateSlot();
+  const reachedDocument = privateSlot();
   for (const proto of [HTMLIFrameElement.prototype, HTMLFrameElement.prototype]) {
     const windowOf = getterOf(proto, "contentWindow");
-    windowGetters.set(proto, windowOf);
-    for (const name of ["contentWindow", "contentDocument"]) {
-      const native = getOwnPropertyDescriptor(proto, name);
-      defineProperty(proto, name, {
-        get: { [name]() {
-          const value = apply(native.get, this, []);
-          if (value) reachFrame(apply(windowOf, this, []));
-          return value;
-        } }[name],
-        configurable: true, enumerable: native.enumerable,
-      });
-    }
+    const documentOf = getterOf(proto, "contentDocument");
+    windowGetters.set(proto, { windowOf, documentOf });
+    const windowNative = getOwnPropertyDescriptor(proto, "contentWindow");
+    defineProperty(proto, "contentWindow", {
+      get: function contentWindow() {
+        const view = apply(windowOf, this, []);
+        if (view !== null && reachedWindow.get(this) !== view) {
+          reachedWindow.set(this, view);
+          reachFrame(view);
+        }
+        return view;
+      },
+      configurable: true, enumerable: windowNative.enumerable,
+    });
+    const documentNative = getOwnPropertyDescriptor(proto, "contentDocument");
+    defineProperty(proto, "contentDocument", {
+      get: function contentDocument() {
+        const doc = apply(documentOf, this, []);
+        if (doc !== null && reachedDocument.get(this) !== doc) {
+          reachedDocument.set(this, doc);
+          reachFrame(apply(windowOf, this, []));
+        }
+        return doc;
+      },
+      configurable: true, enumerable: documentNative.enumerable,
+    });
   }
   // A frame's load comes before what its page does after it (a load handler,
   // a timer its document set).
   document.addEventListener("load", (event) => {
-    for (const [proto, windowOf] of windowGetters) {
-      if (event.target instanceof proto.constructor) reachFrame(apply(windowOf, event.target, []));
+    for (const [proto, { windowOf, documentOf }] of windowGetters) {
+      if (event.target instanceof proto.constructor) {
+        const view = apply(windowOf, event.target, []);
+        reachedWindow.set(event.target, view);
+        reachedDocument.set(event.target, apply(documentOf, event.target, []));
+        reachFrame(view);
+      }
     }
   }, true);
 });
