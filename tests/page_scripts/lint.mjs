@@ -67,24 +67,36 @@ const eslint = new ESLint({
 });
 // A section alone, with the page's names and those its header lets it see.
 const sectionLinter = new Linter();
-const lintSectionAlone = (section, givenBy) => {
-  const seen = section.uses.flatMap((used) => givenBy.get(used) ?? []);
+const verifyAlone = (section, seen) => {
   const { text, bodyLine } = wrap(wrapper, readFileSync(section.file, "utf8"));
   const messages = sectionLinter.verify(text, {
     linterOptions: { reportUnusedDisableDirectives: "off" },
     languageOptions: languageOptions([...pageNames, ...seen]),
     rules: { "no-undef": "error" },
   });
+  const scopes = sectionLinter.getSourceCode().scopeManager;
+  // The names the section declares for the sections after it: those of the
+  // wrapper's function.
+  const declared = scopes.scopes[1]?.variables.map((variable) => variable.name) ?? [];
+  return { messages, bodyLine, globals: scopes.globalScope.set, declared };
+};
+const lintSectionAlone = (section, sections) => {
+  const givenBy = new Map(sections.map((s) => [s.name, s.gives]));
+  const seen = section.uses.flatMap((used) => givenBy.get(used) ?? []);
+  const { messages, bodyLine, globals } = verifyAlone(section, seen);
   const found = [];
   const at = (line) => `${relative(root, section.file)}:${line - bodyLine + 1}`;
   for (const message of messages) {
     const name = /'([^']+)' is not defined/.exec(message.message)?.[1];
-    const owner = [...givenBy].find(([, names]) => names.includes(name))?.[0];
-    found.push(`${at(message.line ?? 1)}:${message.column ?? 1}: ${message.message.replace(/\.$/, "")}`
-      + (owner ? `: ${owner} gives it; put ${owner} in the "// uses:" line` : ` (${message.ruleId ?? "parse"})`));
+    const owner = name && sections.find((s) => s !== section && s.gives.includes(name));
+    const declarer = name && !owner && sections.find((s) => s !== section && s.declared.includes(name));
+    let advice = ` (${message.ruleId ?? "parse"})`;
+    if (owner) advice = `: ${owner.name} gives it; put ${owner.name} in the "// uses:" line`;
+    else if (declarer) advice = `: ${declarer.name} declares it; put it in the "// gives:" line of ${declarer.name}`
+      + (section.uses.includes(declarer.name) ? "" : ` and ${declarer.name} in the "// uses:" line of this one`);
+    found.push(`${at(message.line ?? 1)}:${message.column ?? 1}: ${message.message.replace(/\.$/, "")}${advice}`);
   }
   if (messages.some((message) => message.fatal)) return found;
-  const globals = sectionLinter.getSourceCode().scopeManager.globalScope.set;
   for (const used of section.uses) {
     if (!(givenBy.get(used) ?? []).some((name) => globals.get(name)?.references.length))
       found.push(`${at(bodyLine)}:1: its header says it uses ${used}, but it uses none of the names ${used} gives`);
@@ -126,10 +138,11 @@ for (const input of inputs) {
     const section = sections.findLast((s) => s.firstLine <= line - bodyLine + 1) ?? sections[0];
     return `${relative(root, section.file)}:${line - bodyLine + 1 - section.firstLine + 1}`;
   };
-  const givenBy = new Map(sections.map((section) => [section.name, section.gives]));
-  for (const section of sections) {
-    if (input.endsWith(".sections.json"))
-      for (const finding of lintSectionAlone(section, givenBy)) findings.add(finding);
+  if (input.endsWith(".sections.json")) {
+    for (const section of sections) section.declared = verifyAlone(section, []).declared;
+    for (const section of sections) {
+      for (const finding of lintSectionAlone(section, sections)) findings.add(finding);
+    }
   }
   const [result] = await eslint.lintText(text, { filePath: join(root, "page-script.js") });
   for (const message of result.messages) {

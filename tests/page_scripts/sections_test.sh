@@ -127,6 +127,11 @@ if [ -x "$LINTER_DIR/node_modules/.bin/eslint" ]; then
   section "$d" 20-b nothing nothing "a();"
   expect_lint use-unsaid "'a' is not defined: 10-a gives it; put 10-a in the \"// uses:\" line"
 
+  d="$work/give-unsaid/sections"
+  section "$d" 10-a nothing nothing "const a = () => 1;"
+  section "$d" 20-b nothing nothing "a();"
+  expect_lint give-unsaid "10-a declares it; put it in the \"// gives:\" line of 10-a and 10-a in the \"// uses:\" line of this one"
+
   d="$work/use-stale/sections"
   section "$d" 10-a nothing "a" "const a = () => 1;"
   section "$d" 20-b "10-a" "b" "const b = () => 2;"

@@ -3,7 +3,7 @@
 // gives: xhrSend xhrSetRequestHeader xhrStatus xhrResponseText xhrResponseXML xhrReadyState jsonParse
 // gives: jsonStringify encode charCodeAt NativeURL cryptoObject getRandomValues NativeDOMParser
 // gives: parseFromString serializeToString NativeXMLSerializer XHTML NativeEvent define accessor absent part
-// gives: expando automationError toBoolean functionText
+// gives: expando automationError toBoolean functionText privateSlot
 // The calls that pages written for the old browser control make, over what
 // the engine has. Runs in every frame's own world before the page's scripts;
 // whatever the engine already provides is left as it is, and nothing here
