@@ -1,4 +1,5 @@
-// What a single element section gives: createElement's markup form (65), currentStyle (70), doScroll (80).
+// Element members of single sections: createElement's markup form (65-create-element),
+// currentStyle (70-style), doScroll (80-scroll).
 // Run on bare.html by tst_legacyscript; each gives a text the test compares, or
 // "wait" and later window.probeResult.
 window.sectionProbes = {
