@@ -1,3 +1,5 @@
+// uses: 00-prelude
+// gives: nothing
 // ------------------------------------------------------------------ events
 
 const listeners = new WeakMap();

@@ -1,3 +1,5 @@
+// uses: 00-prelude
+// gives: collectionOperations
 // ------------------------------------------------ IE's collections
 
 // document.all.tags("td"), element.all (with tags(), item(name) and calls
