@@ -160,12 +160,18 @@ const makeView = (list) => {
     getPrototypeOf() { return Object.getPrototypeOf(list); },
   });
 };
+// A page's loop asks for the same collection again at every step.
+let lastCollection = null;
+let lastCollectionView = null;
 const callableView = (list) => {
+  if (list === lastCollection) return lastCollectionView;
   let view = callableViews.get(list);
   if (!view) {
     view = makeView(list);
     callableViews.set(list, view);
   }
+  lastCollection = list;
+  lastCollectionView = view;
   return view;
 };
 
