@@ -128,7 +128,7 @@ private slots:
             << "ie:1:1:true dom:0 ie:4:4:true dom:1 ie:2:2:true dom:2";
         QTest::newRow("events: an IE handler's mouse event as an object, its members acting on the event")
             << "events.js" << "eventAsObject" << QStringList{"60-events"}
-            << "true true 2 false click true true boolean a true true 0 dom:true:2 3 true 4 false";
+            << "true true 2 false click true true boolean a true 4 true true 0 dom:true:2 3 true 4 false";
         QTest::newRow("events: a move reports the buttons held, to every handler")
             << "events.js" << "buttonsHeld" << QStringList{"60-events"}
             << "1 ie1 2 ie2 0 ie0";

@@ -67,19 +67,23 @@ const viewKind = (proto) => {
   viewKinds.set(proto, View);
   return View;
 };
-const ieViews = privateSlot();
-// A handler reads window.event again and again: the last one is at hand.
+// The view of the event being handled is at hand (a handler reads
+// window.event again and again); the view of an event still being
+// dispatched when another comes (an event a handler fires) is kept until
+// its handlers read it again.
+const nativeEventPhase = getterOf(Event.prototype, "eventPhase");
+const outerViews = new WeakMap();
 let lastEvent = null;
 let lastView = null;
 const ieEvent = (event) => {
   if (event === lastEvent) return lastView;
   if (!(event instanceof NativeMouseEvent)) return event;
-  let view = ieViews.get(event);
+  let view = outerViews.get(event);
   if (!view) {
     const View = viewKind(Object.getPrototypeOf(event));
     view = new View(event);
-    ieViews.set(event, view);
   }
+  if (lastEvent !== null && apply(nativeEventPhase, lastEvent, []) !== NativeEvent.NONE) outerViews.set(lastEvent, lastView);
   lastEvent = event;
   lastView = view;
   return view;

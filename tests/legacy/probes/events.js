@@ -15,9 +15,11 @@ window.sectionProbes = {
       e.preventDefault();
       e.cancelBubble = true;
       b.dispatchEvent(new KeyboardEvent('keydown', { key: 'a' }));
+      b.dispatchEvent(new MouseEvent('mousedown', { button: 1, buttons: 4 }));
       seen.push(window.event === e, e.defaultPrevented, e.button);
     });
     b.attachEvent('onkeydown', () => seen.push(window.event.key));
+    b.attachEvent('onmousedown', (e) => seen.push(window.event === e, e.button));
     b.attachEvent('onwheel', (e) => seen.push(e.deltaY, e instanceof WheelEvent, window.event.button));
     b.addEventListener('click', (e) => seen.push('dom:' + e.defaultPrevented + ':' + e.button));
     const done = b.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 2 }));
