@@ -31,21 +31,21 @@ int main(int argc, char **argv)
 {
     app::prepareEngine();
     QApplication application(argc, argv);
-    app::Program program;
+    ShellProgram program;
     const int rounds = argc > 1 ? atoi(argv[1]) : 15;
     HttpCaptureServer server;
     WarningRecorder warnings;
     writeAppConfig({{"url", server.urlString("/start")}, {"customerNumber", "C-1"}});
-    TMainForm form;
+    TMainForm form(program);
     form.showMaximized();
     waitUntil([&] { return form.WebBrowserMain->title() == "/start"; }, 15000);
     settle(500);
 
     QList<double> withHandOff, plain;
     for (int round = 0; round < rounds; ++round) { // alternating
-        TMainForm::setLoginHandOffEnabled(true);
+        form.setLoginHandOffEnabled(true);
         withHandOff.append(measure(form, server, round));
-        TMainForm::setLoginHandOffEnabled(false);
+        form.setLoginHandOffEnabled(false);
         plain.append(measure(form, server, round));
     }
     auto median = [](QList<double> values) {

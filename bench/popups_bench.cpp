@@ -85,7 +85,7 @@ int main(int argc, char **argv)
 {
     app::prepareEngine();
     QApplication application(argc, argv);
-    app::Program program;
+    ShellProgram program;
     const bool bare = application.arguments().contains(QStringLiteral("--bare"));
     const bool dialogs = !bare && application.arguments().contains(QStringLiteral("--dialogs"));
     const bool mixed = !bare && application.arguments().contains(QStringLiteral("--mixed"));
@@ -118,7 +118,7 @@ int main(int argc, char **argv)
         window.reset(plain);
         view = plain;
     } else {
-        auto *form = new TMainForm;
+        auto *form = new TMainForm(program);
         window.reset(form);
         view = form->WebBrowserMain;
     }

@@ -23,6 +23,8 @@ BIN = os.path.join(BUILD, "bin")
 RUNS = int(os.environ.get("BENCH_RUNS", "7"))
 # The first display number the bench's own virtual displays may take.
 FIRST_DISPLAY = int(os.environ.get("APPSHELL_DISPLAY", "150"))
+# Where the shell's runtime directory goes: in memory, as a desktop session's.
+RUNTIME_BASE = "/dev/shm"
 # What else ran on the machine while the start-up table was measured.
 MACHINE = {}
 
@@ -145,10 +147,24 @@ def shell_folder(url, programs=BIN):
     with open(os.path.join(folder, "app.config"), "w") as config:
         config.write(f"<configuration><appSettings><url>{url}</url><appName>bench</appName>"
                      "</appSettings></configuration>")
+    # A desktop session's runtime directory (/run/user/UID) is in memory; where
+    # the shell keeps its instance socket and election lock matters to the
+    # start, so the bench's is in memory too where the machine has /dev/shm.
     runtime = os.path.join(folder, "runtime")
-    os.mkdir(runtime, 0o700)
+    if os.path.isdir(RUNTIME_BASE):
+        os.symlink(tempfile.mkdtemp(prefix="appshell-bench-runtime-", dir=RUNTIME_BASE), runtime)
+        runtime = os.readlink(runtime)
+    else:
+        os.mkdir(runtime, 0o700)
     env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
     return folder, env
+
+
+def remove_shell_folder(folder):
+    runtime = os.path.join(folder, "runtime")
+    if os.path.islink(runtime):
+        shutil.rmtree(os.readlink(runtime), ignore_errors=True)
+    shutil.rmtree(folder, ignore_errors=True)
 
 
 class Display:
@@ -210,37 +226,40 @@ def engine_processes(ours=()):
     return count
 
 
+# The floor of the start-up rows: a bare view drawn as the shell draws where no
+# graphics device is present (Qt Quick's software renderer), with X11's OpenGL
+# left alone as the shell leaves it (Qt's own QT_XCB_GL_INTEGRATION=none), the
+# same agent's default and the same page: what a web view costs at the least.
+STARTUP_FLOOR = "bare view, no OpenGL"
+FLOOR_ENVIRONMENT = {"QT_QUICK_BACKEND": "software", "QT_XCB_GL_INTEGRATION": "none"}
+WINDOW_MANAGER_CONDITIONS = ((False, "no window manager"), (True, "openbox"))
+
+
 def startup_table(beacon, other_shells=()):
-    """Start -> loaded and PSS in every condition a user meets, the shell against a
-    bare web view off the record and with a disk profile, alternating. Other
-    builds of the shell ((name, bin folder) pairs) run in the same alternation."""
+    """Start -> loaded and PSS in every condition a user meets, the shell against
+    the floor, alternating; then, on the same display, the second start against a
+    bare connect. Other builds of the shell ((name, bin folder) pairs) run in the
+    same alternation. Returns (start-up results, second-start results)."""
     folder, shell_env = shell_folder(beacon.url)
     others = [(name, shell_folder(beacon.url, programs)) for name, programs in other_shells]
     display = Display()
     bare = os.path.join(BUILD, "bench", "bench_bare_view")
-    # (command, environment added); the last bare view renders as the shell
-    # does where no graphics device is present.
     variants = {
         "appshell": ([os.path.join(folder, "appshell")], {}),
-        "bare view, off the record": ([bare, beacon.url], {}),
-        "bare view, disk profile": ([bare, "--disk-profile", beacon.url], {}),
-        "bare view, software Quick": ([bare, "--disk-profile", beacon.url], {"QT_QUICK_BACKEND": "software"}),
-        # For reference, not a target: the same with X11's OpenGL left alone, as
-        # the shell does when it draws in software (what remains is the shell's own).
-        "bare view, no OpenGL": ([bare, "--disk-profile", beacon.url],
-                                 {"QT_QUICK_BACKEND": "software", "QT_XCB_GL_INTEGRATION": "none"}),
+        STARTUP_FLOOR: ([bare, "--disk-profile", beacon.url], FLOOR_ENVIRONMENT),
     }
     shell_envs = {"appshell": shell_env}
     for name, (other_folder, other_env) in others:
         variants[name] = ([os.path.join(other_folder, "appshell")], {})
         shell_envs[name] = other_env
-    results = []
+    results, handovers = [], []
     homes = []
     MACHINE["load at start"] = os.getloadavg()[0]
     try:
-        for wm in (False, True):
+        for wm, wm_name in WINDOW_MANAGER_CONDITIONS:
             display.window_manager(wm)
             for user in ("returning user", "new user"):
+                load = os.getloadavg()[0]
                 returning_homes = {}
                 loaded = {name: [] for name in variants}
                 memory = {name: [] for name in variants}
@@ -259,60 +278,80 @@ def startup_table(beacon, other_shells=()):
                         loaded[name].append(seconds)
                         memory[name].append(megabytes)
                         kinds[name].append(by_kind)
-                condition = f"{'openbox' if wm else 'no window manager'}, {user}"
-                results.append((condition, loaded, memory, kinds))
+                results.append((f"{wm_name}, {user}", loaded, memory, kinds, load))
+            handovers.append((wm_name, os.getloadavg()[0], handover_times(beacon, other_shells, display.name)))
     finally:
         MACHINE["load at end"] = os.getloadavg()[0]
         display.close()
-        shutil.rmtree(folder, ignore_errors=True)
+        remove_shell_folder(folder)
         for _, (other_folder, _) in others:
-            shutil.rmtree(other_folder, ignore_errors=True)
+            remove_shell_folder(other_folder)
         for home in set(homes):
             shutil.rmtree(home, ignore_errors=True)
-    return results
+    return results, handovers
 
 
-def print_startup_table(results):
-    base = "bare view, off the record"
-    floor = "bare view, software Quick"
-    print(f"start -> page loaded (the page's load event) and summed PSS of the process tree 1.5 s later; "
-          f"{RUNS} alternating runs per condition, medians; ratio against the bare view off the record")
+def print_startup_conditions():
     print("Xvfb 1600x1000x24, software rendering (--disable-gpu), a local page; a returning user's profile "
           "was made by one earlier start in the same home; a new user starts with an empty home; "
           "maximised under openbox, 1113x655 (the shell's normal size, given to the bare view too) without "
           "a window manager")
     device = "yes" if glob.glob("/dev/dri/renderD*") else "none, so appshell draws through Qt Quick's software renderer"
-    print(f"graphics render device on this machine: {device}; load average at the start: "
-          f"{MACHINE['load at start']:.2f}, at the end: {MACHINE['load at end']:.2f}; at most "
-          f"{MACHINE.get('other engine processes', 0)} of the engine's helper processes of other programs "
-          f"ran beside a measure (they share library pages with the runs, lowering their PSS)")
+    print(f"graphics render device on this machine: {device}; {os.cpu_count()} processors; load average at the "
+          f"start: {MACHINE['load at start']:.2f}, at the end: {MACHINE['load at end']:.2f} (and as each condition "
+          f"started, in its row); at most {MACHINE.get('other engine processes', 0)} of the engine's helper "
+          f"processes of other programs ran beside a measure (they share library pages with the runs, lowering "
+          f"their PSS)")
+
+
+def print_startup_table(table):
+    results, handovers = table
+    floor = STARTUP_FLOOR
+    print(f"start -> page loaded (the page's load event) and summed PSS of the process tree 1.5 s later; "
+          f"{RUNS} alternating runs per condition, medians; ratio against the floor: {floor} (the bare view "
+          f"drawn as the shell draws, with Qt's QT_XCB_GL_INTEGRATION=none, the same agent and page)")
+    print_startup_conditions()
     kinds_shown = ["program", "renderer", "zygote", "utility", "other"]
-    print(f"ratio: against the bare view off the record; floor: against the bare view drawn as the shell is "
-          f"({floor}); 'bare view, no OpenGL' is that view with X11's OpenGL left alone as the shell leaves it "
-          f"(Qt's QT_XCB_GL_INTEGRATION=none): a reference for the shell's own cost, not a target")
-    print(f"| {'condition':<32} | {'program':<26} | {'loaded (s)':>10} | {'ratio':>5} | {'floor':>5} | {'PSS (MB)':>8} "
-          f"| {'ratio':>5} | {'floor':>5} | " + " | ".join(f"{kind:>8}" for kind in kinds_shown) + " |")
-    print(f"|{'-' * 34}|{'-' * 28}|{'-' * 12}|{'-' * 7}|{'-' * 7}|{'-' * 10}|{'-' * 7}|{'-' * 7}|"
-          + "|".join("-" * 10 for _ in kinds_shown) + "|")
-    for condition, loaded, memory, kinds in results:
+    print("PSS by process (MB), and in brackets the part above the floor's same process")
+    print(f"| {'condition':<32} | {'load':>5} | {'program':<22} | {'loaded (s)':>10} | {'ratio':>5} | {'PSS (MB)':>8} "
+          f"| {'ratio':>5} | " + " | ".join(f"{kind:>15}" for kind in kinds_shown) + " |")
+    print(f"|{'-' * 34}|{'-' * 7}|{'-' * 24}|{'-' * 12}|{'-' * 7}|{'-' * 10}|{'-' * 7}|"
+          + "|".join("-" * 17 for _ in kinds_shown) + "|")
+    for condition, loaded, memory, kinds, load in results:
+        floor_kinds = {kind: median([run.get(kind, 0) for run in kinds[floor]]) for kind in kinds_shown}
         for name in loaded:
-            by_kind = [median([run.get(kind, 0) for run in kinds[name]]) for kind in kinds_shown]
-            print(f"| {condition:<32} | {name:<26} | {median(loaded[name]):>10.3f} | "
-                  f"{median(loaded[name]) / median(loaded[base]):>5.2f} | "
+            by_kind = {kind: median([run.get(kind, 0) for run in kinds[name]]) for kind in kinds_shown}
+            cells = [f"{by_kind[kind]:>7.1f} ({by_kind[kind] - floor_kinds[kind]:+5.1f})" if name != floor
+                     else f"{by_kind[kind]:>15.1f}" for kind in kinds_shown]
+            print(f"| {condition:<32} | {load:>5.2f} | {name:<22} | {median(loaded[name]):>10.3f} | "
                   f"{median(loaded[name]) / median(loaded[floor]):>5.2f} | {median(memory[name]):>8.1f} | "
-                  f"{median(memory[name]) / median(memory[base]):>5.2f} | "
-                  f"{median(memory[name]) / median(memory[floor]):>5.2f} | "
-                  + " | ".join(f"{value:>8.1f}" for value in by_kind) + " |")
-    print("targets: appshell <= 1.05 x the bare view drawn the same way (floor), in time and PSS, in every condition")
+                  f"{median(memory[name]) / median(memory[floor]):>5.2f} | " + " | ".join(cells) + " |")
+    print("targets: appshell <= 1.05 x the floor, in time and PSS, in every condition")
+    print()
+    print_handover_rows(handovers)
 
 
-def handover_times(beacon, other_shells=()):
+def print_handover_rows(handovers):
+    print(f"second start while a copy runs (a new process until it has ended, having handed over), "
+          f"{RUNS * 3} alternating starts per condition, medians; ratio against the floor: a Qt Core + Network "
+          f"program that connects to the running copy's socket and ends")
+    print(f"| {'condition':<20} | {'load':>5} | {'figure':<36} | {'median (ms)':>11} | {'ratio':>5} | target |")
+    print(f"|{'-' * 22}|{'-' * 7}|{'-' * 38}|{'-' * 13}|{'-' * 7}|--------|")
+    for condition, load, times in handovers:
+        for label, value, ratio, target in handover_rows(times):
+            print(f"| {condition:<20} | {load:>5.2f} | {label:<36} | {value:>11.2f} | {ratio:>5.2f} | {target} |")
+
+
+def handover_times(beacon, other_shells=(), display_name=None):
     """A second start while a copy runs, from its start until it has ended,
     against the floor: a Qt Core + Network program that connects to the same
-    socket and ends. Alternating; for each build of the shell in turn."""
+    socket and ends. Alternating; for each build of the shell in turn, on the
+    display given (the environment's when none)."""
     times = {}
     for name, programs in [("second start hand-over", BIN)] + list(other_shells):
         folder, shell_env = shell_folder(beacon.url, programs)
+        home = tempfile.mkdtemp(prefix="appshell-bench-home-")
+        shell_env = dict(shell_env, HOME=home, **({"DISPLAY": display_name} if display_name else {}))
         beacon.arrived.clear()
         running = subprocess.Popen([os.path.join(folder, "appshell")], env=shell_env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL, start_new_session=True)
@@ -328,8 +367,22 @@ def handover_times(beacon, other_shells=()):
         finally:
             os.killpg(running.pid, signal.SIGTERM)
             running.wait(10)
-            shutil.rmtree(folder, ignore_errors=True)
+            remove_shell_folder(folder)
+            shutil.rmtree(home, ignore_errors=True)
     return times
+
+
+def handover_alone(beacon, other_shells=()):
+    """The second start in both window-manager conditions, on a display of its own."""
+    display = Display()
+    handovers = []
+    try:
+        for wm, wm_name in WINDOW_MANAGER_CONDITIONS:
+            display.window_manager(wm)
+            handovers.append((wm_name, os.getloadavg()[0], handover_times(beacon, other_shells, display.name)))
+    finally:
+        display.close()
+    return handovers
 
 
 def handover_rows(times):
@@ -533,8 +586,7 @@ def main():
         return 0
     beacon = Beacon()
     if options.handover:
-        print_rows(handover_rows(handover_times(beacon, options.shell)))
-        print(f"load average at the start: {os.getloadavg()[0]:.2f}")
+        print_handover_rows(handover_alone(beacon, options.shell))
         print_elapsed(started)
         return 0
     startup = startup_table(beacon, options.shell)
@@ -542,8 +594,6 @@ def main():
         print_startup_table(startup)
         print_elapsed(started)
         return 0
-    handover = handover_times(beacon, options.shell)
-
     handoff = dict(line.split() for line in subprocess.run(
         [os.path.join(BUILD, "bench", "bench_handoff"), str(RUNS * 2)], capture_output=True, text=True,
         check=True).stdout.split("\n") if line)
@@ -558,7 +608,7 @@ def main():
                 [os.path.join(BUILD, "bench", "bench_popups")] + extra, capture_output=True, text=True,
                 check=True).stdout.split("\n") if line))
 
-    rows = handover_rows(handover)
+    rows = []
     handoff_ms, plain_ms = float(handoff["handoff_ms"]), float(handoff["plain_ms"])
     rows.append(("login hand-off to POST on the wire (ms)", handoff_ms, handoff_ms / plain_ms,
                  f"<= plain + 10 ms (+{handoff_ms - plain_ms:.1f})"))

@@ -20,15 +20,15 @@
 
 namespace {
 
-void handleRequest(startup::Request request, const QByteArray &activationToken)
+void handleRequest(const app::Program &program, startup::Request request, const QByteArray &activationToken)
 {
-    platform::guarded([request, &activationToken] {
+    platform::guarded([&] {
         if (request == startup::Request::Restore) {
-            if (MainForm)
-                MainForm->RestoreRequest();
+            if (TMainForm *main = program.MainForm())
+                main->RestoreRequest();
             return;
         }
-        if (TMainForm *front = TMainForm::frontMost())
+        if (TMainForm *front = program.frontMost())
             platform::bringForward(front, activationToken);
     });
 }
@@ -81,18 +81,25 @@ extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLoc
         return 0;
     }
 
-    // The election stays held while this copy runs (see main.cpp).
-    startup::InstanceServer server(&handleRequest);
+    // The election stays held while this copy runs (see main.cpp). Requests
+    // are served once the event loop runs, the program made by then.
+    const app::Program *running = nullptr;
+    startup::InstanceServer server([&running](startup::Request request, const QByteArray &activationToken) {
+        if (running)
+            handleRequest(*running, request, activationToken);
+    });
     server.listen();
 
     platform::setWarningPresenter(&platform::showWarningMessageBox);
 
     app::Program program;
-    TMainForm *main = new TMainForm();
+    running = &program;
+    TMainForm *main = new TMainForm(program);
     QObject::connect(main, &TMainForm::closed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     main->showMaximized();
     const int result = application.exec();
     delete main;
+    running = nullptr;
     return result;
 }

@@ -12,7 +12,8 @@
 #include "window/StatusBar.h"
 #include "window/UnitWeb.h"
 
-#include <QCoreApplication>
+#include <QAccessibleObject>
+#include <QApplication>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
 
@@ -39,11 +40,29 @@ void registerBrowserSchemes()
     QWebEngineUrlScheme::registerScheme(dialogs);
 }
 
-// A page's dialog is a shell window that loads nothing by itself.
-legacy::DialogWindow makeDialogWindow(QWidget *owner, Qt::WindowFlags flags)
+// The program as a screen reader announces it: by the main window's title,
+// not by its technical name (which is its window class). Qt asks a factory
+// of plain functions for it, and keeps what it made for the application
+// object: the program is looked up at each question.
+Program *accessibleProgram = nullptr;
+
+class ProgramInterface : public QAccessibleApplication
 {
-    auto *form = new TMainForm(owner, TMainForm::StartPage::None, flags);
-    return {form, form->WebBrowserMain, form->StatusBarMain};
+public:
+    QString text(QAccessible::Text t) const override
+    {
+        const TMainForm *main = accessibleProgram ? accessibleProgram->MainForm() : nullptr;
+        if (t == QAccessible::Name && main && !main->windowTitle().isEmpty())
+            return main->windowTitle();
+        return QAccessibleApplication::text(t);
+    }
+};
+
+QAccessibleInterface *programInterface(const QString &className, QObject *object)
+{
+    if (object == qApp && className == QLatin1String("QApplication"))
+        return new ProgramInterface;
+    return nullptr;
 }
 
 } // namespace
@@ -61,52 +80,15 @@ void prepareEngine()
 
 Program::Program(QObject *parent) : QObject(parent)
 {
+    accessibleProgram = this;
+    QAccessible::installFactory(&programInterface);
     window::installAccessibility();
-    m_profile = new engine::BrowserProfile(this);
+    m_profile = new engine::BrowserProfile(*this, this);
     QWebEngineProfile &profile = *m_profile->profile();
-    m_dialogs = new legacy::DialogRegistry(profile, &makeDialogWindow, this);
-    m_profile->admitRequests(channel::DialogScheme,
-                             [dialogs = m_dialogs](BrowserControl &control, const QUrl &url,
-                                                   QWebEngineUrlRequestInfo::ResourceType type) {
-                                 return dialogs->admit(control, url, type);
-                             });
-    m_dialogs->setRefusalReporter([](QWidget *window, const QString &text) {
-        if (auto *form = qobject_cast<TMainForm *>(window))
-            form->tellUser(text);
-    });
-    // What a page asks of its window: said in its status bar, printed
-    // through its printer (a page's dialogs, as the program's rule for them
-    // allows), with each dialog over that window.
-    m_dialogs->setWindowCommandHandler([](BrowserControl &control, legacy::WindowCommand command) {
-        QWidget *window = control.window();
-        auto *printer = control.findChild<PagePrinter *>(QString(), Qt::FindDirectChildrenOnly);
-        switch (command) {
-        case legacy::WindowCommand::FavoriteNotKept:
-            if (auto *form = qobject_cast<TMainForm *>(window))
-                form->tellUser(legacy::FavoritesNotKeptText);
-            return;
-        case legacy::WindowCommand::Print:
-            if (printer)
-                printer->print(window, true);
-            return;
-        case legacy::WindowCommand::PrintPreview:
-            if (printer)
-                printer->preview(window);
-            return;
-        case legacy::WindowCommand::PageSetUp:
-            if (printer)
-                printer->setUpPage(window);
-            return;
-        }
-    });
-    // A page whose dialogs the user stopped is told so in its window.
-    m_profile->dialogGate().setReporter([](QWidget *window, const QString &text) {
-        if (auto *form = qobject_cast<TMainForm *>(window))
-            form->tellUser(text);
-    });
+    m_dialogs = new legacy::DialogRegistry(*m_profile, *this, this);
     legacy::attachLegacyPages(profile);
     // Downloads outlive the pop-ups they come from.
-    m_downloads = new DownloadManager(&profile, this);
+    m_downloads = new DownloadManager(&profile, m_profile->dialogGate(), this);
 }
 
 Program::~Program()
@@ -114,6 +96,76 @@ Program::~Program()
     delete m_downloads;
     delete m_dialogs;
     delete m_profile;
+    if (accessibleProgram == this)
+        accessibleProgram = nullptr;
+}
+
+void Program::formMade(TMainForm &form)
+{
+    if (m_mainForm)
+        return;
+    m_mainForm = &form;
+    // The program's download window belongs to the main window.
+    m_downloads->setOwnerWindow(&form);
+}
+
+void Program::formActivated(TMainForm &form)
+{
+    m_lastActive = &form;
+}
+
+void Program::formGone(TMainForm &form)
+{
+    if (m_mainForm == &form)
+        m_mainForm = nullptr;
+}
+
+TMainForm *Program::MainForm() const
+{
+    return m_mainForm;
+}
+
+TMainForm *Program::frontMost() const
+{
+    if (m_lastActive && m_lastActive->isVisible())
+        return m_lastActive;
+    return m_mainForm;
+}
+
+void Program::tellUser(QWidget *window, const QString &text)
+{
+    if (auto *form = qobject_cast<TMainForm *>(window))
+        form->tellUser(text);
+}
+
+legacy::DialogWindow Program::makeDialogWindow(QWidget *owner, Qt::WindowFlags flags)
+{
+    auto *form = new TMainForm(*this, owner, TMainForm::StartPage::None, flags);
+    return {form, form->WebBrowserMain, form->StatusBarMain};
+}
+
+void Program::carryOut(BrowserControl &control, legacy::WindowCommand command)
+{
+    // Each dialog over the window of the page that asked.
+    QWidget *window = control.window();
+    auto *printer = control.findChild<PagePrinter *>(QString(), Qt::FindDirectChildrenOnly);
+    switch (command) {
+    case legacy::WindowCommand::FavoriteNotKept:
+        tellUser(window, legacy::FavoritesNotKeptText);
+        return;
+    case legacy::WindowCommand::Print:
+        if (printer)
+            printer->print(window, true);
+        return;
+    case legacy::WindowCommand::PrintPreview:
+        if (printer)
+            printer->preview(window);
+        return;
+    case legacy::WindowCommand::PageSetUp:
+        if (printer)
+            printer->setUpPage(window);
+        return;
+    }
 }
 
 } // namespace app

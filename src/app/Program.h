@@ -1,14 +1,16 @@
 #pragma once
 
+#include "engine/WindowNotices.h"
+#include "legacy/LegacyDialogs.h"
+#include "window/WindowContext.h"
+
 #include <QObject>
+#include <QPointer>
 
 class DownloadManager;
 
 namespace engine {
 class BrowserProfile;
-}
-namespace legacy {
-class DialogRegistry;
 }
 
 namespace app {
@@ -20,9 +22,15 @@ void prepareEngine();
 
 // The program object: owns what every window of the program shares (the
 // browser profile with its scripts and schemes, the page dialogs' registry,
-// the downloads). One exists while windows do; it is made after the
-// application object and goes after the last window.
-class Program : public QObject
+// the downloads) and keeps the main window, and hands them down: to each
+// window as its context, to the profile and the registry as the way to the
+// windows (telling the user, a dialog's window, a page's window commands).
+// One exists while windows do; it is made after the application object and
+// goes after the last window.
+class Program : public QObject,
+                public window::WindowContext,
+                public engine::WindowNotices,
+                public legacy::DialogWindows
 {
     Q_OBJECT
 
@@ -30,14 +38,34 @@ public:
     explicit Program(QObject *parent = nullptr);
     ~Program() override;
 
-    engine::BrowserProfile &browserProfile() const { return *m_profile; }
+    engine::BrowserProfile &browserProfile() const override { return *m_profile; }
     legacy::DialogRegistry &dialogs() const { return *m_dialogs; }
     DownloadManager &downloads() const { return *m_downloads; }
+
+    TMainForm *MainForm() const override;
+    // The shell window the user had in front last, or the main window.
+    TMainForm *frontMost() const;
+
+    // window::WindowContext
+    void formMade(TMainForm &form) override;
+    void formActivated(TMainForm &form) override;
+    void formGone(TMainForm &form) override;
+
+    // engine::WindowNotices: said in a shell window's status bar.
+    void tellUser(QWidget *window, const QString &text) override;
+
+    // legacy::DialogWindows: a dialog's page is shown in a shell window that
+    // loads nothing by itself; what a page asks of its window is said in
+    // its status bar or printed through its printer.
+    legacy::DialogWindow makeDialogWindow(QWidget *owner, Qt::WindowFlags flags) override;
+    void carryOut(BrowserControl &control, legacy::WindowCommand command) override;
 
 private:
     engine::BrowserProfile *m_profile = nullptr;
     legacy::DialogRegistry *m_dialogs = nullptr;
     DownloadManager *m_downloads = nullptr;
+    QPointer<TMainForm> m_mainForm;
+    QPointer<TMainForm> m_lastActive;
 };
 
 } // namespace app

@@ -430,8 +430,8 @@ void BrowserControl::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
-BrowserControl::BrowserControl(BrowserEvents &events, QWidget *parent)
-    : QWebEngineView(parent), m_events(events), m_profile(engine::BrowserProfile::shared())
+BrowserControl::BrowserControl(engine::BrowserProfile &profile, BrowserEvents &events, QWidget *parent)
+    : QWebEngineView(parent), m_events(events), m_profile(profile)
 {
     m_clock.start();
     UserInputWatch::ensure();

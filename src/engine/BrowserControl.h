@@ -89,13 +89,14 @@ enum BrowserReadyState {
 
 // The browser control of one shell window: a web view whose page reports
 // every navigation, new window, close request and load step to the window.
-// Its page belongs to the program's profile (engine::BrowserProfile).
+// Its page belongs to the program's profile (engine::BrowserProfile), which
+// whoever makes the control hands it.
 class BrowserControl : public QWebEngineView
 {
     Q_OBJECT
 
 public:
-    BrowserControl(BrowserEvents &events, QWidget *parent);
+    BrowserControl(engine::BrowserProfile &profile, BrowserEvents &events, QWidget *parent);
     ~BrowserControl() override;
 
     // Starts loading an address. Throws platform::Error for an address
@@ -167,6 +168,7 @@ public:
     PageBoxes *pageBoxes() const { return m_boxes; }
     // The program's one rule for the dialogs pages cause.
     engine::DialogGate &dialogGate() const;
+    engine::BrowserProfile &profile() const { return m_profile; }
 
     // The window's own commands, offered below the page's context menu
     // (which the menu key and Shift+F10 open too), after a separator.

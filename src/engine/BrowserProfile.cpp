@@ -15,8 +15,6 @@
 namespace engine {
 namespace {
 
-BrowserProfile *sharedProfile = nullptr;
-
 QWebEngineScript makeScript(const QString &name, const QString &source, QWebEngineScript::ScriptWorldId world,
                             bool subFrames)
 {
@@ -31,11 +29,9 @@ QWebEngineScript makeScript(const QString &name, const QString &source, QWebEngi
 
 } // namespace
 
-BrowserProfile::BrowserProfile(QObject *parent)
-    : QObject(parent), m_reportPrefix(makeReportPrefix()), m_scriptProtocol(channel::pageProtocol(m_reportPrefix))
+BrowserProfile::BrowserProfile(WindowNotices &notices, QObject *parent)
+    : QObject(parent), m_notices(notices), m_reportPrefix(makeReportPrefix()), m_scriptProtocol(channel::pageProtocol(m_reportPrefix))
 {
-    Q_ASSERT(!sharedProfile);
-    sharedProfile = this;
     m_profile = new QWebEngineProfile(QStringLiteral("appshell"), this);
     m_profile->setHttpUserAgent(UserAgent);
     QWebEngineSettings *settings = m_profile->settings();
@@ -46,7 +42,7 @@ BrowserProfile::BrowserProfile(QObject *parent)
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
 
     m_handOffScheme = new handoff::HandOffScheme(channel::pageProtocol(), this);
-    m_dialogGate = new DialogGate(this);
+    m_dialogGate = new DialogGate(notices, this);
     m_profile->installUrlSchemeHandler(channel::HandOffScheme, m_handOffScheme);
 
     m_pageScripts = {
@@ -68,8 +64,6 @@ BrowserProfile::~BrowserProfile()
 {
     qDeleteAll(m_keptPages);
     // The profile's pages must go before it; whoever owns them ends them first.
-    if (sharedProfile == this)
-        sharedProfile = nullptr;
 }
 
 void BrowserProfile::countOpenWindow(QObject *window)
@@ -102,16 +96,9 @@ void BrowserProfile::keepPage(QWebEnginePage *page)
     m_keptPages.append(page);
 }
 
-BrowserProfile &BrowserProfile::shared()
+void BrowserProfile::admitRequests(const QByteArray &scheme, RequestAdmission &admission)
 {
-    if (!sharedProfile)
-        qFatal("no browser profile: the program object (app::Program) must exist before any browser control");
-    return *sharedProfile;
-}
-
-void BrowserProfile::admitRequests(const QByteArray &scheme, RequestAdmission admission)
-{
-    m_admissions.insert(scheme, std::move(admission));
+    m_admissions.insert(scheme, &admission);
 }
 
 bool BrowserProfile::admits(BrowserControl &control, const QWebEngineUrlRequestInfo &info) const
@@ -119,7 +106,7 @@ bool BrowserProfile::admits(BrowserControl &control, const QWebEngineUrlRequestI
     const auto admission = m_admissions.constFind(info.requestUrl().scheme().toLatin1());
     if (admission == m_admissions.constEnd())
         return true;
-    return (*admission)(control, info.requestUrl(), info.resourceType());
+    return (*admission)->admits(control, info.requestUrl(), info.resourceType());
 }
 
 } // namespace engine

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QWebEngineScript>
 #include <QWebEngineUrlRequestInfo>
-#include <functional>
 
 class BrowserControl;
 class QWebEnginePage;
@@ -19,20 +18,28 @@ class HandOffScheme;
 namespace engine {
 
 class DialogGate;
+class WindowNotices;
+
+// Whether a request of a scheme of the shell's own, made by `control`'s
+// page, may go on (see BrowserProfile::admitRequests).
+class RequestAdmission
+{
+public:
+    virtual ~RequestAdmission() = default;
+    virtual bool admits(BrowserControl &control, const QUrl &url, QWebEngineUrlRequestInfo::ResourceType type) = 0;
+};
 
 // The one profile of the program: its user agent, its storage, the shell's
-// own scripts and schemes. Owned by the program object (app/Program); every
-// browser control of the program shares it.
+// own scripts and schemes. Owned by the program object (app/Program), which
+// hands it to every browser control of the program.
 class BrowserProfile : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit BrowserProfile(QObject *parent = nullptr);
+    // `notices` tells the user in a window what the profile's parts refused there.
+    explicit BrowserProfile(WindowNotices &notices, QObject *parent = nullptr);
     ~BrowserProfile() override;
-
-    // The program's, while it lives.
-    static BrowserProfile &shared();
 
     QWebEngineProfile *profile() const { return m_profile; }
 
@@ -51,12 +58,12 @@ public:
 
     // The one rule for every dialog the program's pages cause.
     DialogGate &dialogGate() const { return *m_dialogGate; }
+    WindowNotices &notices() const { return m_notices; }
 
     // Requests of a scheme of the shell's own pass `admission` first, with
     // the control whose page makes them; refused ones are blocked.
-    using RequestAdmission =
-        std::function<bool(BrowserControl &, const QUrl &, QWebEngineUrlRequestInfo::ResourceType)>;
-    void admitRequests(const QByteArray &scheme, RequestAdmission admission);
+    // `admission` outlives the profile's pages.
+    void admitRequests(const QByteArray &scheme, RequestAdmission &admission);
     // Whether a request of `control`'s page may go on.
     bool admits(BrowserControl &control, const QWebEngineUrlRequestInfo &info) const;
 
@@ -70,6 +77,7 @@ public:
     bool mayOpenWindow(bool askedByUser) const;
 
 private:
+    WindowNotices &m_notices;
     QWebEngineProfile *m_profile = nullptr;
     QString m_reportPrefix;
     QJsonObject m_scriptProtocol;
@@ -77,7 +85,7 @@ private:
     handoff::HandOffScheme *m_handOffScheme = nullptr;
     DialogGate *m_dialogGate = nullptr;
     QList<QWebEnginePage *> m_keptPages;
-    QHash<QByteArray, RequestAdmission> m_admissions;
+    QHash<QByteArray, RequestAdmission *> m_admissions;
     QList<QObject *> m_openWindows;
     void openWindowsChanged();
 };

@@ -1,6 +1,7 @@
 #include "engine/DialogGate.h"
 
 #include "engine/BrowserControl.h"
+#include "engine/WindowNotices.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -10,7 +11,7 @@
 
 namespace engine {
 
-DialogGate::DialogGate(QObject *parent) : QObject(parent)
+DialogGate::DialogGate(WindowNotices &notices, QObject *parent) : QObject(parent), m_notices(notices)
 {
     m_steady.start();
     m_clock = [this] { return m_steady.elapsed(); };
@@ -125,8 +126,8 @@ QCheckBox *DialogGate::stopBox(const Ticket &ticket, QWidget *parent) const
 
 void DialogGate::reportStopped(QWidget *view) const
 {
-    if (m_report && view)
-        m_report(view->window(), DialogsStoppedText);
+    if (view)
+        m_notices.tellUser(view->window(), DialogsStoppedText);
 }
 
 int DialogGate::exec(QDialog &dialog, QWidget *view)

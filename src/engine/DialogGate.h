@@ -18,6 +18,8 @@ class QWidget;
 
 namespace engine {
 
+class WindowNotices;
+
 // Every dialog a page causes passes here, whatever its kind (boxes, modal
 // and modeless dialogs, printing, sign-in, a download's save dialog): one
 // rule (DialogRules.h) decides whether it is shown, offers the way to stop
@@ -31,16 +33,13 @@ class DialogGate : public QObject
     Q_OBJECT
 
 public:
-    explicit DialogGate(QObject *parent = nullptr);
+    // A stopped document's window is told so through `notices`.
+    explicit DialogGate(WindowNotices &notices, QObject *parent = nullptr);
     ~DialogGate() override;
 
     // Milliseconds on a steady clock (tests give their own).
     using Clock = std::function<qint64()>;
     void setClock(Clock clock);
-
-    // Says `text` in the status bar of `window`.
-    using Reporter = std::function<void(QWidget *window, const QString &text)>;
-    void setReporter(Reporter reporter) { m_report = std::move(reporter); }
 
     // A page's document asks for a dialog. `view` is the page's view (a
     // browser control), `origin` the address of the document that asks.
@@ -114,7 +113,7 @@ private:
 
     Clock m_clock;
     QElapsedTimer m_steady;
-    Reporter m_report;
+    WindowNotices &m_notices;
     QHash<Key, Document> m_documents;
     QHash<const QWidget *, PageDialogs> m_pages;
     QSet<const QWidget *> m_watched;

@@ -3,8 +3,8 @@
 #include "channel/PageProtocol.h"
 #include "channel/Tokens.h"
 #include "engine/BrowserControl.h"
-#include "engine/BrowserProfile.h"
 #include "engine/DialogGate.h"
+#include "engine/WindowNotices.h"
 #include "engine/EngineRules.h"
 #include "legacy/LegacyDialogRules.h"
 #include "platform/NativeWindow.h"
@@ -123,7 +123,7 @@ PageDialog::PageDialog(DialogRegistry &registry, const DialogRequest &request, B
 {
     QWidget *owner = caller.window();
     m_callerWindow = owner;
-    const DialogWindow made = registry.makeWindow(owner, DialogWindowFlags);
+    const DialogWindow made = registry.windows().makeDialogWindow(owner, DialogWindowFlags);
     QMainWindow *form = made.window;
     m_form = form;
     m_browser = made.browser;
@@ -413,15 +413,15 @@ public:
             QPointer<BrowserControl> control(caller);
             QTimer::singleShot(0, this, [this, control, command = request->command] {
                 if (control)
-                    m_registry.carryOut(*control, command);
+                    m_registry.windows().carryOut(*control, command);
             });
             return;
         }
         case DialogRequest::Kind::Refused:
             // Said only while the program is at its bound: the page's word
             // alone makes no window say what is not so.
-            if (!engine::BrowserProfile::shared().mayOpenWindow(false))
-                m_registry.reportRefusal(caller->window(), engine::TooManyWindowsText);
+            if (!m_registry.profile().mayOpenWindow(false))
+                m_registry.profile().notices().tellUser(caller->window(), engine::TooManyWindowsText);
             replyWith(job, dialogStateReply(true));
             return;
         case DialogRequest::Kind::Modal:
@@ -434,9 +434,9 @@ public:
             return;
         }
         // Bounded for the whole program, unless the user just asked for it.
-        const bool tooMany = !engine::BrowserProfile::shared().mayOpenWindow(caller->takeUserActivation());
+        const bool tooMany = !m_registry.profile().mayOpenWindow(caller->takeUserActivation());
         if (tooMany)
-            m_registry.reportRefusal(caller->window(), engine::TooManyWindowsText);
+            m_registry.profile().notices().tellUser(caller->window(), engine::TooManyWindowsText);
         // The program's one rule for page dialogs: a stopped document's
         // request is answered at once, as if cancelled (its window says so).
         const engine::DialogGate::Ticket ticket =
@@ -463,10 +463,11 @@ private:
 
 } // namespace
 
-DialogRegistry::DialogRegistry(QWebEngineProfile &profile, DialogWindowFactory makeWindow, QObject *parent)
-    : QObject(parent), m_makeWindow(std::move(makeWindow))
+DialogRegistry::DialogRegistry(engine::BrowserProfile &profile, DialogWindows &windows, QObject *parent)
+    : QObject(parent), m_profile(profile), m_windows(windows)
 {
-    profile.installUrlSchemeHandler(channel::DialogScheme, new DialogSchemeHandler(*this, this));
+    profile.profile()->installUrlSchemeHandler(channel::DialogScheme, new DialogSchemeHandler(*this, this));
+    profile.admitRequests(channel::DialogScheme, *this);
 }
 
 DialogRegistry::~DialogRegistry()
@@ -480,7 +481,7 @@ DialogRegistry::~DialogRegistry()
     }
 }
 
-bool DialogRegistry::admit(BrowserControl &control, const QUrl &url, QWebEngineUrlRequestInfo::ResourceType type)
+bool DialogRegistry::admits(BrowserControl &control, const QUrl &url, QWebEngineUrlRequestInfo::ResourceType type)
 {
     if (type != QWebEngineUrlRequestInfo::ResourceTypeXhr || !parseDialogRequest(url))
         return false;

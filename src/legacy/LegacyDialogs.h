@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BrowserProfile.h"
 #include "legacy/LegacyDialogRules.h"
 
 #include <QHash>
@@ -9,11 +10,9 @@
 #include <QPointer>
 #include <QUrl>
 #include <QWebEngineUrlRequestInfo>
-#include <functional>
 
 class BrowserControl;
 class QMainWindow;
-class QWebEngineProfile;
 
 // The shell's side of showModalDialog and showModelessDialog: every dialog
 // is a window of the shell's own class, owned by the window of the page that
@@ -36,52 +35,46 @@ struct DialogWindow
     BrowserControl *browser = nullptr;
     QWidget *statusBar = nullptr;
 };
-// Makes one, owned by `owner`, with the given window flags.
-using DialogWindowFactory = std::function<DialogWindow(QWidget *owner, Qt::WindowFlags flags)>;
 
-// Every dialog the program's pages opened, and the requests for them in
-// flight. Owned by the program object; answers the dialog scheme of `profile`.
-class DialogRegistry : public QObject
+// What dialogs need of the program's windows, which the program implements.
+class DialogWindows
 {
 public:
-    DialogRegistry(QWebEngineProfile &profile, DialogWindowFactory makeWindow, QObject *parent = nullptr);
+    virtual ~DialogWindows() = default;
+    // Makes a window for a dialog's page, owned by `owner`, with the given
+    // window flags.
+    virtual DialogWindow makeDialogWindow(QWidget *owner, Qt::WindowFlags flags) = 0;
+    // Carries out what a page asked of its window (`control`'s): told after
+    // the page's call has returned, so a print renders a page that goes on.
+    virtual void carryOut(BrowserControl &control, WindowCommand command) = 0;
+};
+
+// Every dialog the program's pages opened, and the requests for them in
+// flight. Owned by the program object; answers the dialog scheme of
+// `profile`, whose pages' windows count towards its bound of windows and
+// whose notices tell a window that its page's dialog was refused.
+class DialogRegistry : public QObject, public engine::RequestAdmission
+{
+public:
+    DialogRegistry(engine::BrowserProfile &profile, DialogWindows &windows, QObject *parent = nullptr);
     ~DialogRegistry() override;
 
     // Every request of the dialog scheme passes the asking page's request
     // interceptor first: only a script's request (XMLHttpRequest) goes on, and
     // the registry notes which page made it.
-    bool admit(BrowserControl &control, const QUrl &url, QWebEngineUrlRequestInfo::ResourceType type);
+    bool admits(BrowserControl &control, const QUrl &url, QWebEngineUrlRequestInfo::ResourceType type) override;
 
     // The control whose page made the admitted request `url`, once; none for
     // a request no interceptor admitted, or whose page is gone.
     BrowserControl *takeCaller(const QUrl &url);
 
     QHash<QString, QPointer<PageDialog>> &dialogs() { return m_dialogs; }
-    DialogWindow makeWindow(QWidget *owner, Qt::WindowFlags flags) const { return m_makeWindow(owner, flags); }
-
-    // Says in the window `window`'s status bar that a page's dialog was refused.
-    using RefusalReporter = std::function<void(QWidget *window, const QString &text)>;
-    void setRefusalReporter(RefusalReporter reporter) { m_reportRefusal = std::move(reporter); }
-    void reportRefusal(QWidget *window, const QString &text) const
-    {
-        if (m_reportRefusal)
-            m_reportRefusal(window, text);
-    }
-
-    // Carries out what a page asked of its window (`control`'s): told after
-    // the page's call has returned, so a print renders a page that goes on.
-    using WindowCommandHandler = std::function<void(BrowserControl &control, WindowCommand command)>;
-    void setWindowCommandHandler(WindowCommandHandler handler) { m_windowCommand = std::move(handler); }
-    void carryOut(BrowserControl &control, WindowCommand command) const
-    {
-        if (m_windowCommand)
-            m_windowCommand(control, command);
-    }
+    engine::BrowserProfile &profile() const { return m_profile; }
+    DialogWindows &windows() const { return m_windows; }
 
 private:
-    DialogWindowFactory m_makeWindow;
-    RefusalReporter m_reportRefusal;
-    WindowCommandHandler m_windowCommand;
+    engine::BrowserProfile &m_profile;
+    DialogWindows &m_windows;
     QHash<QString, QPointer<PageDialog>> m_dialogs;
     QList<QPair<QString, QPointer<BrowserControl>>> m_admitted;
 };

@@ -1,7 +1,6 @@
 #include "services/DownloadManager.h"
 
 #include "engine/BrowserControl.h"
-#include "engine/BrowserProfile.h"
 #include "engine/DialogGate.h"
 #include "platform/MessageBoxes.h"
 #include "services/ServerText.h"
@@ -30,8 +29,6 @@ using services::DownloadPhase;
 using services::DownloadProgress;
 
 namespace {
-
-QPointer<DownloadManager> currentManager;
 
 DownloadPhase phaseOf(QWebEngineDownloadRequest::DownloadState state)
 {
@@ -176,11 +173,10 @@ void DownloadRow::setProgress(const DownloadProgress &progress)
     cancelButton->setVisible(running);
 }
 
-DownloadManager::DownloadManager(QWebEngineProfile *profile, QObject *owner) : QObject(owner), m_profile(profile)
+DownloadManager::DownloadManager(QWebEngineProfile *profile, engine::DialogGate &gate, QObject *owner)
+    : QObject(owner), m_profile(profile), m_gate(gate)
 {
-    if (!currentManager) // the program's: the first, while it lives
-        currentManager = this;
-    m_chooser = &DownloadManager::askSavePath;
+    setSavePathChooser({});
     connect(profile, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest *request) {
         platform::guarded([&] { onDownloadRequested(request); });
     });
@@ -213,9 +209,14 @@ void DownloadManager::removePartialFile(const Download &download)
         QFile::remove(partial);
 }
 
-DownloadManager *DownloadManager::current()
+void DownloadManager::setSavePathChooser(SavePathChooser chooser)
 {
-    return currentManager;
+    if (chooser)
+        m_chooser = std::move(chooser);
+    else
+        m_chooser = [this](QWidget *parent, const QString &suggestedPath, bool *stopFurther) {
+            return askSavePath(parent, suggestedPath, stopFurther);
+        };
 }
 
 QString DownloadManager::downloadFolder() const
@@ -264,8 +265,7 @@ QString DownloadManager::askSavePath(QWidget *parent, const QString &suggestedPa
     dialog->setDirectory(QFileInfo(suggestedPath).absolutePath());
     dialog->selectFile(QFileInfo(suggestedPath).fileName());
     // Run as every page dialog is: the window's close box keeps working.
-    const bool accepted =
-        engine::BrowserProfile::shared().dialogGate().exec(*dialog, browserIn(parent)) == QDialog::Accepted;
+    const bool accepted = m_gate.exec(*dialog, browserIn(parent)) == QDialog::Accepted;
     if (!dialog)
         return QString();
     if (stopFurther)
@@ -320,7 +320,7 @@ void DownloadManager::onDownloadRequested(QWebEngineDownloadRequest *request)
     QPointer<QWebEngineDownloadRequest> guard(request);
     bool stopFurther = false;
     const QString chosen = m_chooser(windowOf(request, parent()), suggested, offerStop ? &stopFurther : nullptr);
-    engine::BrowserProfile::shared().dialogGate().close(ticket, stopFurther);
+    m_gate.close(ticket, stopFurther);
     if (!guard)
         return;
     if (chosen.isEmpty()) {

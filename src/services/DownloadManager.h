@@ -16,6 +16,10 @@ class QWebEngineDownloadRequest;
 class QWebEnginePage;
 class QWebEngineProfile;
 
+namespace engine {
+class DialogGate;
+}
+
 // One download as the user sees it: name, progress, what happened, and what
 // can be done with it.
 class DownloadRow : public QWidget
@@ -65,19 +69,17 @@ public:
     using SavePathChooser =
         std::function<QString(QWidget *parent, const QString &suggestedPath, bool *stopFurther)>;
 
-    DownloadManager(QWebEngineProfile *profile, QObject *owner);
+    // The downloads of `profile`'s pages, whose save dialogs run under `gate`.
+    DownloadManager(QWebEngineProfile *profile, engine::DialogGate &gate, QObject *owner);
     ~DownloadManager() override;
-
-    // The manager of the running program, if any.
-    static DownloadManager *current();
 
     // The folder the save dialog starts in; the user's download folder
     // unless set.
     void setDownloadFolder(const QString &folder) { m_folder = folder; }
     QString downloadFolder() const;
 
-    // Replaces the save dialog (tests).
-    void setSavePathChooser(SavePathChooser chooser) { m_chooser = std::move(chooser); }
+    // Replaces the save dialog (tests); an empty chooser brings it back.
+    void setSavePathChooser(SavePathChooser chooser);
 
     // The window the download window belongs to (the main window): it is
     // kept in front of that window and centred over it. Told by the window
@@ -86,9 +88,6 @@ public:
 
     QWidget *downloadWindow() const { return m_window; }
     QList<DownloadRow *> rows() const;
-
-    // Qt's save dialog, starting on `suggestedPath`.
-    static QString askSavePath(QWidget *parent, const QString &suggestedPath, bool *stopFurther);
 
     // Where the engine writes a download to `path` until it is complete.
     static QString partialFilePath(const QString &path);
@@ -102,6 +101,8 @@ private:
         QString fileName;
     };
 
+    // Qt's save dialog, starting on `suggestedPath`.
+    QString askSavePath(QWidget *parent, const QString &suggestedPath, bool *stopFurther);
     void onDownloadRequested(QWebEngineDownloadRequest *request);
     void follow(quint32 id, QWebEngineDownloadRequest *request);
     void update(quint32 id);
@@ -110,6 +111,7 @@ private:
     void removePartialFile(const Download &download);
 
     QWebEngineProfile *m_profile = nullptr;
+    engine::DialogGate &m_gate;
     QPointer<QWidget> m_owner;
     QString m_folder;
     SavePathChooser m_chooser;

@@ -14,12 +14,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-namespace {
-
-PagePrinter::PrinterChooser printerChooser;
-
-} // namespace
-
 PagePrinter::PagePrinter(QWebEngineView &view, engine::DialogGate &gate) : QObject(&view), m_view(view), m_gate(gate)
 {
     connect(&view, &QWebEngineView::printFinished, this, [this](bool ok) { done(ok); });
@@ -28,11 +22,6 @@ PagePrinter::PagePrinter(QWebEngineView &view, engine::DialogGate &gate) : QObje
 }
 
 PagePrinter::~PagePrinter() = default;
-
-void PagePrinter::setPrinterChooser(PrinterChooser chooser)
-{
-    printerChooser = std::move(chooser);
-}
 
 bool PagePrinter::askPrinter(QPrinter &printer, QWidget *parent, QCheckBox *stop)
 {
@@ -69,7 +58,7 @@ void PagePrinter::print(QWidget *dialogParent, bool askedByPage)
     m_printer = newPrinter();
     // Goes with the dialog if its window closes meanwhile.
     QPointer<QCheckBox> stop = m_gate.stopBox(ticket, nullptr);
-    const bool chosen = printerChooser ? printerChooser(*m_printer, dialogParent)
+    const bool chosen = m_chooser ? m_chooser(*m_printer, dialogParent)
                                        : askPrinter(*m_printer, dialogParent, stop);
     m_gate.close(ticket, stop && stop->isChecked());
     delete stop;

@@ -43,9 +43,8 @@ public:
     void setUpPage(QWidget *dialogParent);
     bool isPrinting() const { return m_busy; }
 
-    // Replaces the print dialog in every window (tests); an empty chooser
-    // brings the dialog back.
-    static void setPrinterChooser(PrinterChooser chooser);
+    // Replaces the print dialog (tests); an empty chooser brings it back.
+    void setPrinterChooser(PrinterChooser chooser) { m_chooser = std::move(chooser); }
 
 signals:
     void finished(bool ok);
@@ -60,6 +59,7 @@ private:
 
     QWebEngineView &m_view;
     engine::DialogGate &m_gate;
+    PrinterChooser m_chooser;
     std::unique_ptr<QPrinter> m_printer;
     std::optional<QPageLayout> m_pageLayout; // as last set up
     bool m_busy = false;

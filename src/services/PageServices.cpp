@@ -1,6 +1,5 @@
 #include "services/PageServices.h"
 
-#include "engine/BrowserProfile.h"
 #include "engine/DialogGate.h"
 #include "platform/MessageBoxes.h"
 #include "services/FindBar.h"
@@ -23,8 +22,8 @@
 
 using services::ShellCommand;
 
-PageServices::PageServices(QWidget &window, QWebEngineView &browser, QBoxLayout &layout)
-    : QObject(&window), m_window(window), m_view(browser), m_layout(layout)
+PageServices::PageServices(QWidget &window, QWebEngineView &browser, QBoxLayout &layout, engine::DialogGate &dialogGate)
+    : QObject(&window), m_window(window), m_view(browser), m_layout(layout), m_gate(dialogGate)
 {
     QWebEnginePage *page = browser.page();
 
@@ -82,11 +81,6 @@ PageServices::PageServices(QWidget &window, QWebEngineView &browser, QBoxLayout 
     browser.installEventFilter(this);
     for (QObject *child : browser.children())
         watchForWheel(child);
-}
-
-engine::DialogGate &PageServices::gate() const
-{
-    return engine::BrowserProfile::shared().dialogGate();
 }
 
 FindBar *PageServices::findBar()

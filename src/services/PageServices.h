@@ -31,8 +31,8 @@ class PageServices : public QObject
 
 public:
     // The find bar goes into `layout` right below the browser control, the
-    // first time it is asked for.
-    PageServices(QWidget &window, QWebEngineView &browser, QBoxLayout &layout);
+    // first time it is asked for. The page's dialogs run under `gate`.
+    PageServices(QWidget &window, QWebEngineView &browser, QBoxLayout &layout, engine::DialogGate &gate);
 
     FindBar *findBar();
     PagePrinter *printer() const { return m_printer; }
@@ -43,7 +43,7 @@ protected:
 
 private:
     void run(services::ShellCommand command);
-    engine::DialogGate &gate() const;
+    engine::DialogGate &gate() const { return m_gate; }
     void refuseCertificate(const QWebEngineCertificateError &error);
     void showRefusedCertificate(bool loaded);
     void chooseClientCertificate(QWebEngineClientCertificateSelection selection);
@@ -53,6 +53,7 @@ private:
     QWidget &m_window;
     QWebEngineView &m_view;
     QBoxLayout &m_layout;
+    engine::DialogGate &m_gate;
     FindBar *m_findBar = nullptr;
     PagePrinter *m_printer = nullptr;
     QMap<services::ShellCommand, QAction *> m_actions;

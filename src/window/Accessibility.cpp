@@ -1,7 +1,6 @@
 #include "window/Accessibility.h"
 
 #include "window/StatusBar.h"
-#include "window/UnitWeb.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -98,23 +97,8 @@ private:
     QList<QAccessibleInterface *> m_panels;
 };
 
-// The program as a screen reader announces it: by the main window's title,
-// not by its technical name (which is its window class).
-class ProgramInterface : public QAccessibleApplication
-{
-public:
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name && MainForm && !MainForm->windowTitle().isEmpty())
-            return MainForm->windowTitle();
-        return QAccessibleApplication::text(t);
-    }
-};
-
 QAccessibleInterface *shellInterfaces(const QString &className, QObject *object)
 {
-    if (object == qApp && className == QLatin1String("QApplication"))
-        return new ProgramInterface;
     if (auto *bar = qobject_cast<StatusBar *>(object); bar && className == QLatin1String("StatusBar"))
         return new StatusBarInterface(bar);
     return nullptr;

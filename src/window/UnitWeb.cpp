@@ -13,7 +13,6 @@
 #include "platform/NativeWindow.h"
 #include "platform/WarningBox.h"
 #include "platform/WindowTitle.h"
-#include "services/DownloadManager.h"
 #include "services/PageDialogs.h"
 #include "services/PageServices.h"
 #include "window/FocusKeeper.h"
@@ -33,12 +32,7 @@
 #include <windows.h>
 #endif
 
-TMainForm *MainForm = nullptr;
-
 namespace {
-
-QPointer<TMainForm> lastActiveForm;
-bool loginHandOffEnabled = true;
 
 // Every message of the application passes the window's handler first.
 class ApplicationEventsHook : public QObject
@@ -91,20 +85,15 @@ void returnFreedMemorySoon()
 
 } // namespace
 
-TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
-    : QMainWindow(owner, formWindowFlags(owner, flags)), m_startPage(startPage)
+TMainForm::TMainForm(window::WindowContext &context, QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
+    : QMainWindow(owner, formWindowFlags(owner, flags)), m_context(context), m_startPage(startPage)
 {
-    if (!MainForm) {
-        MainForm = this;
-        // The program's download window belongs to the main window.
-        if (DownloadManager *downloads = DownloadManager::current())
-            downloads->setOwnerWindow(this);
-    }
+    context.formMade(*this);
     // A closed pop-up is gone: its page stops and its memory returns.
-    setAttribute(Qt::WA_DeleteOnClose, this != MainForm);
+    setAttribute(Qt::WA_DeleteOnClose, this != MainForm());
     // Every window besides the main one counts towards what pages may open.
-    if (this != MainForm)
-        engine::BrowserProfile::shared().countOpenWindow(this);
+    if (this != MainForm())
+        context.browserProfile().countOpenWindow(this);
     platform::keepEmptyTitlesEmpty();
 
     setWindowTitle(QString());
@@ -115,7 +104,7 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     auto *layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    WebBrowserMain = new BrowserControl(*this, client);
+    WebBrowserMain = new BrowserControl(context.browserProfile(), *this, client);
     m_pageDialogs = new PageDialogs(*WebBrowserMain, WebBrowserMain->dialogGate());
     WebBrowserMain->setPageBoxes(m_pageDialogs);
     StatusBarMain = new StatusBar(client);
@@ -135,7 +124,7 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     // while it loads counts as a redirect too) is no word of the server's.
     connect(WebBrowserMain, &BrowserControl::documentChanged, this,
             [this] { m_startNavigation = StartNavigation::None; });
-    new PageServices(*this, *WebBrowserMain, *layout);
+    new PageServices(*this, *WebBrowserMain, *layout, WebBrowserMain->dialogGate());
     // The size in normal state; whoever shows the window shows it maximised
     // (a state set before the first show is lost once the engine's view exists).
     resize(1113, 655);
@@ -156,8 +145,9 @@ TMainForm::~TMainForm()
     returnFreedMemorySoon();
     if (ProgressBar && !ProgressBar->parent())
         delete ProgressBar;
-    if (MainForm == this) {
-        MainForm = nullptr;
+    const bool main = this == MainForm();
+    m_context.formGone(*this);
+    if (main) {
         // Gone with its windows: pages of a window made later ask again.
         WebBrowserMain->dialogGate().resume();
         // The program ends with it: no page outlives its window any more.
@@ -184,7 +174,7 @@ void TMainForm::FormCreate()
     if (m_startPage == StartPage::Configured) {
         const QString address = ReadConfigValue(config::UrlKey);
         try {
-            if (this == MainForm)
+            if (this == MainForm())
                 m_startNavigation = StartNavigation::Opening;
             WebBrowserMain->Navigate(address);
         } catch (const platform::Error &) {
@@ -226,8 +216,8 @@ void TMainForm::FormCreate()
     });
 
     const QString appName = ReadConfigValue(config::AppNameKey);
-    if (MainForm)
-        MainForm->setWindowTitle(platform::titleAsWritten(window::mainWindowCaption(appName)));
+    if (TMainForm *main = MainForm())
+        main->setWindowTitle(platform::titleAsWritten(window::mainWindowCaption(appName)));
 
     if (!startFault.isEmpty()) {
         // Nothing loads, so no load ends: the status bar settles now.
@@ -257,7 +247,7 @@ bool TMainForm::ApplicationEventsMessage(QObject *, QEvent *event)
 
 void TMainForm::RestoreRequest()
 {
-    TMainForm *main = MainForm;
+    TMainForm *main = MainForm();
     if (!main)
         return;
     if (main->windowState() & Qt::WindowMinimized) {
@@ -270,18 +260,6 @@ void TMainForm::RestoreRequest()
     platform::requestAttention(main->windowHandle());
 }
 
-TMainForm *TMainForm::frontMost()
-{
-    if (lastActiveForm && lastActiveForm->isVisible())
-        return lastActiveForm;
-    return MainForm;
-}
-
-void TMainForm::setLoginHandOffEnabled(bool enabled)
-{
-    loginHandOffEnabled = enabled;
-}
-
 QStringList TMainForm::applicationOrigins()
 {
     const QString configured = ReadConfigValue(config::UrlKey); // as it is now
@@ -289,7 +267,7 @@ QStringList TMainForm::applicationOrigins()
     if (!listed.malformed.isEmpty())
         platform::showWarningBox(config::warningPrefix(config::LoginOriginsKey)
                                  + login::MalformedOriginsText(listed.malformed));
-    m_lastOrigins = login::ApplicationOrigins(configured, MainForm ? MainForm->m_startOrigins : QStringList(),
+    m_lastOrigins = login::ApplicationOrigins(configured, MainForm() ? MainForm()->m_startOrigins : QStringList(),
                                               listed.origins);
     return m_lastOrigins;
 }
@@ -344,7 +322,7 @@ void TMainForm::WebBrowserMainBeforeNavigate2(BrowserControl &browser, const Nav
     }
     const QString address = QString::fromUtf8(request.url.toEncoded());
     const bool loginAddress = IsLoginNavigation(address);
-    if (!loginHandOffEnabled || (!loginAddress && !request.carriesLoginData))
+    if (!m_loginHandOffEnabled || (!loginAddress && !request.carriesLoginData))
         return;
     const QStringList origins = applicationOrigins();
     if (request.carriesLoginData && !login::IsApplicationAddress(request.url, origins)) {
@@ -425,9 +403,9 @@ BrowserControl *TMainForm::WebBrowserMainNewWindow2(bool askedByUser)
 {
     // Pages open windows by themselves only up to the program's bound
     // (engine::mayOpenWindow); one the user asked for always opens.
-    if (!engine::BrowserProfile::shared().mayOpenWindow(askedByUser))
+    if (!m_context.browserProfile().mayOpenWindow(askedByUser))
         return nullptr;
-    auto *popup = new TMainForm(MainForm);
+    auto *popup = new TMainForm(m_context, MainForm());
     popup->winId();
     platform::setSkipTaskbar(popup->windowHandle());
     popup->showMaximized();
@@ -449,7 +427,7 @@ void TMainForm::WebBrowserMainCloseQuery()
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     engine::DialogGate &gate = WebBrowserMain->dialogGate();
-    if (this == MainForm) {
+    if (this == MainForm()) {
         // Whatever the pages have open, the program ends: every dialog of
         // every page is answered "cancel" (the loops they run in return),
         // none comes any more, and every window goes from the screen now.
@@ -487,7 +465,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        lastActiveForm = this;
+        m_context.formActivated(*this);
     QMainWindow::changeEvent(event);
 }
 

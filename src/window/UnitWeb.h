@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BrowserControl.h"
+#include "window/WindowContext.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -12,7 +13,8 @@ class PanelProgressBar;
 class StatusBar;
 
 // The one window class of the shell: a browser control above a status bar.
-// The first instance is the main window; every window a page opens is another.
+// The first instance is the main window (the program keeps it, see
+// window::WindowContext); every window a page opens is another.
 class TMainForm : public QMainWindow, public BrowserEvents
 {
     Q_OBJECT
@@ -22,11 +24,12 @@ public:
     // page's dialog window is handed its page by whoever opens it).
     enum class StartPage { Configured, None };
 
-    // `owner` is the main window for a pop-up, none for the main window. A
-    // page's dialog window names the window that opened it, and its own
-    // window flags (none given: those of a pop-up or of the main window).
-    explicit TMainForm(QWidget *owner = nullptr, StartPage startPage = StartPage::Configured,
-                       Qt::WindowFlags flags = {});
+    // `context` is the program's. `owner` is the main window for a pop-up,
+    // none for the main window. A page's dialog window names the window that
+    // opened it, and its own window flags (none given: those of a pop-up or
+    // of the main window).
+    explicit TMainForm(window::WindowContext &context, QWidget *owner = nullptr,
+                       StartPage startPage = StartPage::Configured, Qt::WindowFlags flags = {});
     ~TMainForm() override;
 
     BrowserControl *WebBrowserMain = nullptr;
@@ -60,11 +63,8 @@ public:
     // Says `text` in the status bar's first panel (until the load state changes).
     void tellUser(const QString &text);
 
-    // The shell window the user had in front last.
-    static TMainForm *frontMost();
-
-    // For measurements: turns the login hand-off off in this process.
-    static void setLoginHandOffEnabled(bool enabled);
+    // For measurements: turns this window's login hand-off off.
+    void setLoginHandOffEnabled(bool enabled) { m_loginHandOffEnabled = enabled; }
 
 signals:
     void closed();
@@ -78,6 +78,7 @@ protected:
 #endif
 
 private:
+    TMainForm *MainForm() const { return m_context.MainForm(); }
     // The origins that may receive the login data, read now (login::ApplicationOrigins).
     QStringList applicationOrigins();
     void followStartNavigation(const QUrl &url, bool redirect);
@@ -89,6 +90,8 @@ private:
     void handOffLogin(QPointer<BrowserControl> browser, const QString &address, const BrowserTarget &target,
                       BrowserControl::AsWritten asWritten);
 
+    window::WindowContext &m_context;
+    bool m_loginHandOffEnabled = true;
     QMenu *m_systemMenu = nullptr;
     PageDialogs *m_pageDialogs = nullptr;
     bool m_progressBarVisible = true;
@@ -104,6 +107,3 @@ private:
     QStringList m_lastOrigins; // as read at the last login navigation
     QString m_loginNote;
 };
-
-// The main window: the first TMainForm created.
-extern TMainForm *MainForm;

@@ -112,8 +112,7 @@ private:
 void TestDialogGate::init()
 {
     setUpShell();
-    engine::BrowserProfile::shared().dialogGate().setClock([this] { return now; });
-    PagePrinter::setPrinterChooser({}); // Qt's own print dialog
+    shellProgram().browserProfile().dialogGate().setClock([this] { return now; });
     HttpCaptureServer::Response secret;
     secret.body = "<html><body>secret</body></html>";
     secret.basicAuthRealm = "orders";
@@ -134,10 +133,9 @@ void TestDialogGate::init()
 void TestDialogGate::cleanup()
 {
     m_answerer.stop();
-    engine::BrowserProfile::shared().dialogGate().setClock({});
+    shellProgram().browserProfile().dialogGate().setClock({});
     tearDownShell();
-    if (DownloadManager *downloads = DownloadManager::current())
-        delete downloads->downloadWindow();
+    delete shellProgram().downloads().downloadWindow();
 }
 
 void TestDialogGate::everyKindFollowsTheOneRule_data()

@@ -813,7 +813,7 @@ int main(int argc, char **argv)
     testauthority::makeTrustedAuthority(authorityFolder());
     app::prepareEngine();
     QApplication application(argc, argv);
-    app::Program program;
+    ShellProgram program;
     TestHandOffDeployments test;
     return QTest::qExec(&test, argc, argv);
 }

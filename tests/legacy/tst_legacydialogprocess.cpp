@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --renderer-process-limit=1");
     app::prepareEngine();
     QApplication application(argc, argv);
-    app::Program program;
+    ShellProgram program;
     TestLegacyDialogProcess test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -125,7 +125,6 @@ void TestLegacyIdioms::init()
 
 void TestLegacyIdioms::cleanup()
 {
-    PagePrinter::setPrinterChooser({});
     m_bare.reset();
     m_bareProfile.reset();
     tearDownShell();
@@ -353,7 +352,7 @@ void TestLegacyIdioms::pageSetUpHoldsForThePrint()
     QVERIFY(setUp.wait(20000));
     QVERIFY(landscapeChosen);
     std::optional<QPageLayout::Orientation> printed;
-    PagePrinter::setPrinterChooser([&](QPrinter &printer, QWidget *) {
+    view->findChild<PagePrinter *>(QString(), Qt::FindDirectChildrenOnly)->setPrinterChooser([&](QPrinter &printer, QWidget *) {
         printed = printer.pageLayout().orientation();
         return false;
     });

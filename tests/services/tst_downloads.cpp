@@ -82,7 +82,7 @@ private:
     {
         offered.clear();
         offeredParents.clear();
-        DownloadManager::current()->setSavePathChooser(
+        shellProgram().downloads().setSavePathChooser(
             [this, answer](QWidget *parent, const QString &suggested, bool *stopFurther) {
                 offered.append(suggested);
                 offeredParents.append(parent);
@@ -97,7 +97,7 @@ private:
     {
         DownloadRow *found = nullptr;
         waitUntil([&] {
-            const auto rows = DownloadManager::current()->rows();
+            const auto rows = shellProgram().downloads().rows();
             found = rows.isEmpty() || rows.first()->phase() != phase ? nullptr : rows.first();
             return found != nullptr;
         }, timeoutMs);
@@ -157,10 +157,9 @@ void TestDownloads::cleanup()
 {
     tearDownShell();
     // The manager is the program's: each test starts without the last one's rows.
-    DownloadManager *manager = DownloadManager::current();
-    QVERIFY(manager);
-    delete manager->downloadWindow();
-    manager->setSavePathChooser(&DownloadManager::askSavePath);
+    DownloadManager &manager = shellProgram().downloads();
+    delete manager.downloadWindow();
+    manager.setSavePathChooser({});
     stopWhenOffered = false;
     offeredStop.clear();
 }
@@ -185,8 +184,7 @@ void TestDownloads::bytesArriveInTheFileTheUserChose()
                               "<a id='f' href='/file'>export</a></body></html>");
     TMainForm *form = openMain();
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
-    DownloadManager *manager = DownloadManager::current();
-    QVERIFY(manager);
+    DownloadManager *manager = &shellProgram().downloads();
     manager->setDownloadFolder(downloads);
     const QString chosen = QDir(chosenFolder).filePath("mine.bin");
     chooseWith(chosen);
@@ -264,14 +262,14 @@ void TestDownloads::cancellingTheDialogSavesNothing()
     serveFile("/file", payload(50000), "attachment; filename=report.bin");
     openMain();
     QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
-    DownloadManager::current()->setDownloadFolder(downloads);
+    shellProgram().downloads().setDownloadFolder(downloads);
     chooseWith("-"); // cancels
     main->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
     QVERIFY(waitUntil([&] { return offered.size() == 1; }, 15000));
     settle(1500);
     QVERIFY(filesIn(downloads).isEmpty());
     QVERIFY(filesIn(chosenFolder).isEmpty());
-    QVERIFY(DownloadManager::current()->rows().isEmpty());
+    QVERIFY(shellProgram().downloads().rows().isEmpty());
 }
 
 void TestDownloads::failedDownloadLeavesNoPartialFile()
@@ -326,7 +324,7 @@ void TestDownloads::saveDialogOffersTheNameInTheDownloadFolder()
     serveFile("/file", bytes, "attachment; filename=\"x.bin\"; filename*=UTF-8''%E5%8F%91%E7%A5%A8.bin");
     openMain();
     QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
-    DownloadManager::current()->setDownloadFolder(downloads);
+    shellProgram().downloads().setDownloadFolder(downloads);
     const QString chosen = QDir(chosenFolder).filePath("elsewhere.bin");
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
     QString shownFolder, shownName;
@@ -373,7 +371,7 @@ void TestDownloads::downloadWindowBelongsToTheMainWindow()
     QVERIFY(QTest::qWaitForWindowActive(popup));
     popup->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
     QVERIFY(waitForRow(services::DownloadPhase::Running, 15000));
-    QWidget *window = DownloadManager::current()->downloadWindow();
+    QWidget *window = shellProgram().downloads().downloadWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
     const QString owner = QString::number(form->winId(), 16);
@@ -488,7 +486,7 @@ void TestDownloads::namesFromTheServerAreSavedAsTheyRead()
     openMain();
     QVERIFY(waitForTitle(main->WebBrowserMain, "/start"));
     downloads = chosenFolder; // a folder of this case's own
-    DownloadManager::current()->setDownloadFolder(downloads);
+    shellProgram().downloads().setDownloadFolder(downloads);
     chooseWith(QString()); // takes what is offered
     main->WebBrowserMain->page()->runJavaScript("document.getElementById('f').click()");
     DownloadRow *row = waitForRow(services::DownloadPhase::Finished);
@@ -498,7 +496,7 @@ void TestDownloads::namesFromTheServerAreSavedAsTheyRead()
     QCOMPARE(offered, QStringList{QDir(downloads).filePath(saved)});
     QCOMPARE(filesIn(downloads), QStringList{saved});
     QCOMPARE(row->targetPath(), QDir(downloads).filePath(saved));
-    QWidget *window = DownloadManager::current()->downloadWindow();
+    QWidget *window = shellProgram().downloads().downloadWindow();
     QVERIFY(window->screen()->availableGeometry().width() >= window->frameGeometry().width());
 }
 
@@ -602,7 +600,7 @@ void TestDownloads::quittingWhileOneRunsLeavesNothing()
 {
     serveFile("/file", payload(300000), "attachment; filename=report.bin", HttpCaptureServer::HeldUntilReleased);
     QWebEngineProfile profile(QStringLiteral("quitting"));
-    auto *manager = new DownloadManager(&profile, nullptr);
+    auto *manager = new DownloadManager(&profile, shellProgram().browserProfile().dialogGate(), nullptr);
     const QString chosen = QDir(chosenFolder).filePath("report.bin");
     manager->setSavePathChooser([&](QWidget *, const QString &, bool *) { return chosen; });
     {
@@ -615,7 +613,6 @@ void TestDownloads::quittingWhileOneRunsLeavesNothing()
         settle(1000);
     }
     QCOMPARE(filesIn(chosenFolder), QStringList());
-    QVERIFY(DownloadManager::current()); // the program's own stays the one in charge
 }
 
 // A page that asks for downloads one right after another is offered to stop
@@ -645,7 +642,7 @@ void TestDownloads::aPageCanBeStoppedStartingDownloads()
     settle(1000);
     QCOMPARE(offered.size(), 2);
     QCOMPARE(server->requestsFor("/file").size(), 2);
-    QVERIFY(DownloadManager::current()->rows().isEmpty());
+    QVERIFY(shellProgram().downloads().rows().isEmpty());
 
     // A new document (the page before it was complete too: its new load is waited for).
     QSignalSpy loaded(main->WebBrowserMain, &QWebEngineView::loadFinished);

@@ -136,7 +136,6 @@ void TestPageServices::init()
 
 void TestPageServices::cleanup()
 {
-    PagePrinter::setPrinterChooser({});
     tearDownShell();
 }
 
@@ -158,12 +157,6 @@ void TestPageServices::printsThePageToPdf()
     server->setPage("/popup", "<html><head><title>/popup</title></head><body><h1>Delivery note 815 pop-up</h1></body></html>");
     const QString pdf = files.filePath(QString("printed-%1-%2.pdf").arg(fromPopUp).arg(byKey));
     int asked = 0;
-    PagePrinter::setPrinterChooser([&](QPrinter &printer, QWidget *) {
-        ++asked;
-        printer.setOutputFormat(QPrinter::PdfFormat); // "print to file", as the dialog sets it
-        printer.setOutputFileName(pdf);
-        return true;
-    });
     TMainForm *form = openMain();
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
     TMainForm *target = form;
@@ -172,6 +165,12 @@ void TestPageServices::printsThePageToPdf()
         target = waitForPopUp(form, "/popup");
         QVERIFY(target);
     }
+    servicesOf(target)->printer()->setPrinterChooser([&](QPrinter &printer, QWidget *) {
+        ++asked;
+        printer.setOutputFormat(QPrinter::PdfFormat); // "print to file", as the dialog sets it
+        printer.setOutputFileName(pdf);
+        return true;
+    });
     QSignalSpy finished(servicesOf(target)->printer(), &PagePrinter::finished);
     if (byKey) {
         QVERIFY(activate(target));

@@ -88,7 +88,7 @@ void TestMainForm::cleanup()
 void TestMainForm::loadsTheStartPageWithTheUserAgent()
 {
     TMainForm *form = openMain();
-    QCOMPARE(MainForm, form);
+    QCOMPARE(shellProgram().MainForm(), form);
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
     settle(300);
     const auto requests = server->requestsFor("/start");
@@ -398,7 +398,7 @@ void TestMainForm::pageBoxStopsEveryPage()
                             "let n = 0; setInterval(() => { document.title = String(++n); }, 50);</script></body></html>");
     TMainForm *form = openMain();
     QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
-    TMainForm other(nullptr, TMainForm::StartPage::None);
+    TMainForm other(shellProgram(), nullptr, TMainForm::StartPage::None);
     other.show();
     other.WebBrowserMain->load(QUrl(QString::fromLatin1(site.url("/ticker"))));
     QVERIFY(waitUntil([&] { return other.WebBrowserMain->title().toInt() > 3; }, 15000));
@@ -511,7 +511,7 @@ void TestMainForm::pageDialogsGiveTheViewBackAsItWas()
     QWidget window;
     auto *surrounding = new QWidget(&window);
     auto *view = new QWidget(surrounding);
-    PageDialogs dialogs(*view, engine::BrowserProfile::shared().dialogGate());
+    PageDialogs dialogs(*view, shellProgram().browserProfile().dialogGate());
     window.show();
     view->setEnabled(!viewDisabled);
     surrounding->setEnabled(!surroundingDisabled);

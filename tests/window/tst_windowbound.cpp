@@ -130,7 +130,7 @@ void TestWindowBound::aTreeOfWindowsIsBoundedInTotal()
     }, 60000));
     settle(1500);
     QCOMPARE(shellWindows().size(), bound + 1);
-    QCOMPARE(engine::BrowserProfile::shared().openWindows(), bound);
+    QCOMPARE(shellProgram().browserProfile().openWindows(), bound);
     const qint64 pssAfter = processTreePssKb();
     qInfo("%s: %d windows besides the main window; PSS of the process tree %.1f MB before, %.1f MB after",
           QTest::currentDataTag(), bound, pssBefore / 1024.0, pssAfter / 1024.0);
@@ -181,7 +181,7 @@ void TestWindowBound::aTreeOfWindowsIsBoundedInTotal()
             window->close();
     }
     QVERIFY(waitUntil([&] { return shellWindows().size() == 4; }, 15000));
-    QVERIFY(waitUntil([&] { return engine::BrowserProfile::shared().openWindows() == 3; }, 5000));
+    QVERIFY(waitUntil([&] { return shellProgram().browserProfile().openWindows() == 3; }, 5000));
     QCOMPARE(evaluate(form->WebBrowserMain, "openReport()").toBool(), true);
     QVERIFY(waitUntil([&] { return shellWindows().size() == 5; }, 15000));
 }

@@ -68,7 +68,11 @@ const viewKind = (proto) => {
   return View;
 };
 const ieViews = privateSlot();
+// A handler reads window.event again and again: the last one is at hand.
+let lastEvent = null;
+let lastView = null;
 const ieEvent = (event) => {
+  if (event === lastEvent) return lastView;
   if (!(event instanceof NativeMouseEvent)) return event;
   let view = ieViews.get(event);
   if (!view) {
@@ -76,6 +80,8 @@ const ieEvent = (event) => {
     view = new View(event);
     ieViews.set(event, view);
   }
+  lastEvent = event;
+  lastView = view;
   return view;
 };
 
@@ -99,9 +105,17 @@ part(() => {
     return value ? ieEvent(value) : value;
   }, function (value) { expando(window, "event", value); });
 });
+// A page names the same few events again and again as its widgets come
+// and go.
+const eventTypes = new Map();
 const eventType = (name) => {
-  const text = String(name);
-  return /^on/i.test(text) && text.length > 2 ? text.slice(2).toLowerCase() : null;
+  let type = typeof name === "string" ? eventTypes.get(name) : undefined;
+  if (type === undefined) {
+    const text = String(name);
+    type = /^on/i.test(text) && text.length > 2 ? text.slice(2).toLowerCase() : null;
+    if (typeof name === "string" && eventTypes.size < 256) eventTypes.set(name, type);
+  }
+  return type;
 };
 
 part(() => {

@@ -1,0 +1,30 @@
+#pragma once
+
+class TMainForm;
+
+namespace engine {
+class BrowserProfile;
+}
+
+namespace window {
+
+// What a shell window gets from the program that owns it (app::Program):
+// the profile its page belongs to, and the main window. Every window tells
+// the program when it is made, comes to the front and goes.
+class WindowContext
+{
+public:
+    virtual ~WindowContext() = default;
+
+    virtual engine::BrowserProfile &browserProfile() const = 0;
+    // The main window: the first window made, while it exists.
+    virtual TMainForm *MainForm() const = 0;
+
+    // Called first in the window's constructor, before its page exists.
+    virtual void formMade(TMainForm &form) = 0;
+    virtual void formActivated(TMainForm &form) = 0;
+    // Called in the window's destructor, before its parts go.
+    virtual void formGone(TMainForm &form) = 0;
+};
+
+} // namespace window
