@@ -126,6 +126,9 @@ private slots:
         QTest::newRow("events: IE's button numbers in IE's handlers and window.event, the engine's elsewhere")
             << "events.js" << "buttonNumbers" << QStringList{"60-events"}
             << "ie:1:1:true dom:0 ie:4:4:true dom:1 ie:2:2:true dom:2";
+        QTest::newRow("events: an IE handler's mouse event as an object, its members acting on the event")
+            << "events.js" << "eventAsObject" << QStringList{"60-events"}
+            << "true true 2 false click true true boolean a true true 0 dom:true:2 3 true 4 false";
         QTest::newRow("events: a move reports the buttons held, to every handler")
             << "events.js" << "buttonsHeld" << QStringList{"60-events"}
             << "1 ie1 2 ie2 0 ie0";
@@ -214,6 +217,9 @@ private slots:
             << "sections.js" << "collectionsAsObjects" << QStringList{"95-libraries"}
             << "true|true|true|object|true|true|true|true|true|2|true|2|b|TypeError|TypeError|true|0 1 own|true|2|1"
                "|{\"k\":{\"0\":{},\"1\":{}}}";
+        QTest::newRow("the callable collections: fields named as members of a function or of the collection")
+            << "sections.js" << "collectionMemberNames" << QStringList{"66-collections"}
+            << "n|number|5|c|function|true||true|true|true";
         QTest::newRow("element members: uniqueID, sourceIndex, removeNode, swapNode, applyElement, attributes")
             << "sections.js" << "elementMembers" << QStringList{"67-element-members"}
             << "true|true|true|true|0|true|-1|true|true|t|false|true|c|t1<b>2</b>|<u><p id=\"c\">c</p></u>|d|<i id=\"d\">d</i>|";

@@ -62,8 +62,8 @@ const viewKind = (proto) => {
   for (let from = proto; from && from !== Object.prototype; from = Object.getPrototypeOf(from)) {
     for (const name of Reflect.ownKeys(from)) forward(name, getOwnPropertyDescriptor(from, name));
   }
-  // The event's own member.
-  forward("isTrusted", { get() { return eventOf(this).isTrusted; } });
+  // The event's own member, read off the event itself.
+  forward("isTrusted", { get() { return this.isTrusted; } });
   viewKinds.set(proto, View);
   return View;
 };

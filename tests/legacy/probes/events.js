@@ -2,6 +2,28 @@
 // Run on bare.html by tst_legacyscript; each gives a text the test compares, or
 // "wait" and later window.probeResult.
 window.sectionProbes = {
+  // what an IE handler's mouse event is as an object: the engine's event of
+  // its kind, whose members act on the event, the same one to a handler and
+  // window.event, and back to the outer event after a nested one
+  eventAsObject() {
+    const b = document.getElementById('b'); const seen = [];
+    const outer = document.body;
+    outer.addEventListener('click', () => seen.push('bubbled'));
+    b.attachEvent('onclick', function (e) {
+      seen.push(e instanceof MouseEvent, e.constructor === MouseEvent, e.AT_TARGET, e.isTrusted, e.type, e.srcElement === b,
+        e.preventDefault === e.preventDefault, typeof e.getModifierState('Shift'));
+      e.preventDefault();
+      e.cancelBubble = true;
+      b.dispatchEvent(new KeyboardEvent('keydown', { key: 'a' }));
+      seen.push(window.event === e, e.defaultPrevented, e.button);
+    });
+    b.attachEvent('onkeydown', () => seen.push(window.event.key));
+    b.attachEvent('onwheel', (e) => seen.push(e.deltaY, e instanceof WheelEvent, window.event.button));
+    b.addEventListener('click', (e) => seen.push('dom:' + e.defaultPrevented + ':' + e.button));
+    const done = b.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 2 }));
+    b.dispatchEvent(new WheelEvent('wheel', { deltaY: 3, buttons: 4 }));
+    return seen.join(' ') + ' ' + done;
+  },
   // attachEvent, window.event, cancel
   attachEvent() {
     const b = document.getElementById('b'); let seen = '';

@@ -95,6 +95,22 @@ window.sectionProbes = {
     return r.join("|");
   },
 
+  // A form's fields named as members of a function or of the collection
+  // (name, length, item, call): a field named so is the collection's own
+  // answer, as in the engine.
+  collectionMemberNames() {
+    const root = document.createElement("div");
+    root.innerHTML = "<form><input name='name' value='n'><input name='length' value='l'><input name='call' value='c'>"
+      + "<input name='item' value='i'><input name='toString' value='t'></form>";
+    document.body.appendChild(root);
+    const els = root.firstChild.elements;
+    const raw = HTMLFormElement.prototype.querySelectorAll.call(root.firstChild, "input");
+    const r = [els.name.value, typeof els.length, els.length, els.call.value, typeof els.item, els.item(4) === raw[4],
+      els.toString.value, els("name") === raw[0], els[1] === raw[1], "name" in els];
+    root.remove();
+    return r.join("|");
+  },
+
   elementMembers() {
     const root = document.createElement("div");
     root.innerHTML = "<p id='a'>t<b>1</b><b>2</b></p><p id='c'>c</p><i id='d' title='x' data-k='1'>d</i>";
