@@ -7,6 +7,7 @@
 #include "app/Program.h"
 #include "app/QtTranslations.h"
 #include "config/ConfigFile.h"
+#include "platform/FreedMemory.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NativeWindow.h"
 #include "platform/WarningBox.h"
@@ -53,6 +54,7 @@ extern "C" Q_DECL_EXPORT void appshell_refuse_start(const char *textUtf8, const 
 
 extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLockFile *election)
 {
+    platform::keepLargeBlocksMapped();
     // The engine's own start-up comes before the application object.
     app::prepareEngine();
     QCoreApplication::setApplicationName(startup::WindowClassName); // also the X11 WM_CLASS
