@@ -67,7 +67,7 @@ int main(int argc, char **argv)
 {
     app::prepareEngine();
     QApplication application(argc, argv);
-    app::Program program;
+    ShellProgram program;
     const int rounds = argc > 1 ? atoi(argv[1]) : 14;
     HttpCaptureServer server;
     server.serveFolder(QStringLiteral(APPSHELL_BENCH_PAGES), "/");
@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     WarningRecorder warnings;
     writeAppConfig({{"url", server.urlString("/work.html")}, {"customerNumber", "C-1"}});
 
-    TMainForm shell;
+    TMainForm shell(program);
     shell.showMaximized();
     QWebEngineProfile bareProfile(QStringLiteral("bench-pages-bare"));
     bareProfile.setHttpUserAgent(engine::UserAgent);

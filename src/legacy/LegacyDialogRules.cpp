@@ -219,7 +219,7 @@ std::optional<QJsonArray> parseTransfer(const QByteArray &json)
 
 QString readReturnValueScript()
 {
-    return QStringLiteral("(() => {\n%1\n})()").arg(channel::pageFile(QStringLiteral("legacy/return-value.js")));
+    return channel::pageScript(QStringLiteral("legacy/return-value.js"), {});
 }
 
 QString transferFunctionSource()

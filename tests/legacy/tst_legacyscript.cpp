@@ -1,294 +1,307 @@
 #include "GuiTestSupport.h"
 #include "HttpCaptureServer.h"
 #include "channel/PageProtocol.h"
+#include "channel/PageSource.h"
 #include "legacy/LegacyPage.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
-// A section of the legacy page script on a bare page: the prelude and the
-// one section, joined as the build joins them, run in a plain engine page
-// with nothing of the shell around it (no window, settings file or server).
-// The whole script as the program builds it runs on the same bare page.
+#include <algorithm>
+
+namespace {
+
+// The legacy page script's sections as the build joined them: their order
+// and what each uses (the manifest beside the joined script).
+struct Section
+{
+    QString name, file;
+    QStringList uses;
+};
+
+QList<Section> joinedSections()
+{
+    QFile file(QStringLiteral(APPSHELL_LEGACY_MANIFEST));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no manifest of the legacy page script at %s", qUtf8Printable(file.fileName()));
+    QList<Section> sections;
+    for (const QJsonValue &value : QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("sections")).toArray()) {
+        const QJsonObject section = value.toObject();
+        QStringList uses;
+        for (const QJsonValue &used : section.value(QLatin1String("uses")).toArray())
+            uses.append(used.toString());
+        sections.append({section.value(QLatin1String("name")).toString(), section.value(QLatin1String("file")).toString(), uses});
+    }
+    return sections;
+}
+
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qUtf8Printable(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+QString probeFile(const QString &name)
+{
+    return fileText(QDir(QStringLiteral(APPSHELL_LEGACY_PROBES)).filePath(name));
+}
+
+// The sections `wanted` and those they use, directly or through others, in
+// the build's order, joined as the build joins them; `after` (a file of the
+// test's own) follows the prelude.
+QString joinSections(const QStringList &wanted, const QString &after = {})
+{
+    const QList<Section> sections = joinedSections();
+    QStringList needed = wanted;
+    for (qsizetype i = 0; i < needed.size(); ++i) {
+        const auto section = std::find_if(sections.begin(), sections.end(), [&](const Section &s) { return s.name == needed[i]; });
+        if (section == sections.end())
+            qFatal("no section %s", qUtf8Printable(needed[i]));
+        for (const QString &used : section->uses) {
+            if (!needed.contains(used))
+                needed.append(used);
+        }
+    }
+    QString body;
+    const auto append = [&](const QString &text) {
+        body += text;
+        if (!body.endsWith(QLatin1Char('\n')))
+            body += QLatin1Char('\n');
+    };
+    for (const Section &section : sections) {
+        if (needed.contains(section.name))
+            append(fileText(section.file));
+        if (section.name == QLatin1String("00-prelude") && !after.isEmpty())
+            append(after);
+    }
+    return body;
+}
+
+// A page that keeps what the engine's console says.
+class ConsolePage : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+    QStringList errors;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int, const QString &) override
+    {
+        if (level == ErrorMessageLevel)
+            errors.append(message);
+    }
+};
+
+} // namespace
+
+// Sections of the legacy page script on a bare page (probes/bare.html): the
+// sections a row names and those their headers say they use, joined as the
+// build joins them, or the whole script as the program builds it, run in a
+// plain engine page with nothing of the shell around it (no window, settings
+// file or server).
 class TestLegacyScript : public QObject
 {
     Q_OBJECT
 
 private slots:
+    // Each row: a probe of probes/ (its file and function), the sections to
+    // set up (none: the whole script), and the text the probe gives.
     void sectionOnABarePage_data()
     {
-        QTest::addColumn<QStringList>("sections");
+        QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("probe");
+        QTest::addColumn<QStringList>("sections");
         QTest::addColumn<QString>("expected");
         QTest::newRow("events: attachEvent, window.event, cancel")
-            << QStringList{"60-events.js"}
-            << "(() => { const b = document.getElementById('b'); let seen = '';"
-               " b.attachEvent('onclick', function (e) { seen = (this === window) + ':' + (window.event === e); return false; });"
-               " const ok = b.dispatchEvent(new MouseEvent('click', {cancelable: true}));"
-               " return seen + ':' + ok; })()"
+            << "events.js" << "attachEvent" << QStringList{"60-events"}
             << "true:true:false";
         QTest::newRow("events: IE's button numbers in IE's handlers and window.event, the engine's elsewhere")
-            << QStringList{"60-events.js"}
-            << "(() => { const b = document.getElementById('b'); const seen = [];"
-               " b.attachEvent('onmousedown', function (e) { seen.push('ie:' + e.button + ':' + window.event.button + ':' + (window.event === e)); });"
-               " b.addEventListener('mousedown', (e) => seen.push('dom:' + e.button));"
-               " b.dispatchEvent(new MouseEvent('mousedown', {button: 0, buttons: 1}));"
-               " b.dispatchEvent(new MouseEvent('mousedown', {button: 1, buttons: 4}));"
-               " b.dispatchEvent(new MouseEvent('mousedown', {button: 2, buttons: 2}));"
-               " return seen.join(' '); })()"
+            << "events.js" << "buttonNumbers" << QStringList{"60-events"}
             << "ie:1:1:true dom:0 ie:4:4:true dom:1 ie:2:2:true dom:2";
         QTest::newRow("events: a move reports the buttons held, to every handler")
-            << QStringList{"60-events.js"}
-            << "(() => { const b = document.getElementById('b'); const seen = [];"
-               " b.addEventListener('mousemove', (e) => seen.push(e.button));"
-               " b.attachEvent('onmousemove', (e) => seen.push('ie' + e.button));"
-               " b.dispatchEvent(new MouseEvent('mousemove', {buttons: 1}));"
-               " b.dispatchEvent(new MouseEvent('mousemove', {buttons: 2}));"
-               " b.dispatchEvent(new MouseEvent('mousemove', {buttons: 0}));"
-               " return seen.join(' '); })()"
+            << "events.js" << "buttonsHeld" << QStringList{"60-events"}
             << "1 ie1 2 ie2 0 ie0";
         QTest::newRow("createElement: IE's markup form, and a bare name as before")
-            << QStringList{"65-create-element.js"}
-            << "(() => { const i = document.createElement('<input name=\"qty\" type=\"text\" value=3>');"
-               " const li = document.createElement('<li>'); let bad = 'none';"
-               " try { document.createElement('<'); } catch (e) { bad = e.name; }"
-               " return [i.tagName, i.name, i.type, i.value, li.tagName, document.createElement('div').tagName, bad].join(':'); })()"
+            << "elements.js" << "createElementMarkup" << QStringList{"65-create-element"}
             << "INPUT:qty:text:3:LI:DIV:InvalidCharacterError";
         QTest::newRow("filters: alpha opacity through style.filter and element.filters")
-            << QStringList{"72-filters.js"}
-            << "(() => { const b = document.getElementById('b'); b.style.filter = 'alpha(opacity=30)';"
-               " const r = [getComputedStyle(b).opacity, b.style.filter, b.filters.alpha.opacity, b.filters('alpha').opacity];"
-               " b.filters.alpha.opacity = 80; r.push(getComputedStyle(b).opacity);"
-               " b.style.filter = ''; r.push(getComputedStyle(b).opacity, String(b.filters.alpha));"
-               " b.style.filter = 'blur(2px)'; r.push(getComputedStyle(b).filter);"
-               " return r.join('|'); })()"
+            << "filters.js" << "alphaOpacity" << QStringList{"72-filters"}
             << "0.3|alpha(opacity=30)|30|30|0.8|1|undefined|blur(2px)";
         QTest::newRow("filters: an SVG filter in a data address stays the engine's")
-            << QStringList{"72-filters.js"}
-            << "(() => { const b = document.getElementById('b');"
-               " b.style.filter = \"url(\\\"data:image/svg+xml;utf8,<svg xmlns='http://www.w3.org/2000/svg'><filter id='f'>"
-               "<feGaussianBlur stdDeviation='3'/></filter></svg>#f\\\")\";"
-               " return [getComputedStyle(b).filter.slice(0, 4), String(b.filters.alpha), getComputedStyle(b).opacity].join('|'); })()"
+            << "filters.js" << "svgFilter" << QStringList{"72-filters"}
             << "url(|undefined|1";
         QTest::newRow("filters: the style's attribute calls, a filter removed takes its opacity")
-            << QStringList{"72-filters.js"}
-            << "(() => { const b = document.getElementById('b'); const s = b.style;"
-               " s.setAttribute('backgroundColor', 'red'); s.filter = 'alpha(opacity=40)';"
-               " const r = [s.getAttribute('backgroundColor'), s.getAttribute('filter'), getComputedStyle(b).opacity];"
-               " r.push(s.removeAttribute('filter'), s.filter, getComputedStyle(b).opacity, s.removeAttribute('filter'));"
-               " r.push(s.removeAttribute('backgroundColor'), s.backgroundColor, !/background|opacity/.test(b.getAttribute('style')));"
-               " return r.join('|'); })()"
+            << "filters.js" << "styleAttributeCalls" << QStringList{"72-filters"}
             << "red|alpha(opacity=40)|0.4|true||1|false|true||true";
         QTest::newRow("script state: readyState and readystatechange when an added script arrived")
-            << QStringList{"75-script-state.js"}
-            << "(() => { const s = document.createElement('script'); const seen = [s.readyState];"
-               " s.onreadystatechange = function () { seen.push('change:' + this.readyState); };"
-               " s.addEventListener('readystatechange', () => seen.push('event'));"
-               " s.onload = () => { seen.push('load'); window.probeResult = seen.join(' '); };"
-               " s.src = 'data:text/javascript,window.ran=1'; seen.push(s.readyState);"
-               " document.head.appendChild(s); return 'wait'; })()"
+            << "script-state.js" << "addedScriptArrived" << QStringList{"75-script-state"}
             << "complete loading change:loaded event load";
         QTest::newRow("request documents: MSXML members on the engine's own responseXML")
-            << QStringList{"20-msxml-documents.js", "30-xml-islands.js", "40-msxml-nodes.js", "55-request-documents.js"}
-            << "(() => { const x = new XMLHttpRequest();"
-               " x.open('GET', 'data:text/xml,' + encodeURIComponent('<r><i n=\"1\">a</i><i n=\"2\">b</i></r>'), false); x.send();"
-               " const d = x.responseXML; d.setProperty('SelectionLanguage', 'XPath');"
-               " return d.selectNodes('//i').length + ':' + d.selectSingleNode('//i[@n=\"2\"]').text + ':' + d.documentElement.xml; })()"
+            << "msxml.js" << "requestDocument" << QStringList{"40-msxml-nodes", "55-request-documents"}
             << "2:b:<r><i n=\"1\">a</i><i n=\"2\">b</i></r>";
         QTest::newRow("style: currentStyle is the computed style")
-            << QStringList{"70-style.js"}
-            << "document.getElementById('b').currentStyle.display" << "inline-block";
+            << "elements.js" << "currentStyle" << QStringList{"70-style"}
+            << "inline-block";
         QTest::newRow("scroll: doScroll once the document is read")
-            << QStringList{"80-scroll.js"}
-            << "(() => { try { document.documentElement.doScroll('left'); return 'scrolls'; }"
-               " catch (e) { return e.message; } })()"
+            << "elements.js" << "doScroll" << QStringList{"80-scroll"}
             << "scrolls";
-        const QStringList ranges{"74-style-sheets.js", "90-text-ranges.js", "91-engine-ranges.js"};
         QTest::newRow("ranges: an engine range answers as a text range, and keeps its own members")
-            << ranges
-            << "(() => { const b = document.getElementById('b'); const r = document.createRange(); r.moveToElementText(b);"
-               " const d = r.duplicate(); d.collapse(); const body = document.body.createTextRange(); body.moveToElementText(b);"
-               " const seen = [r.text, r.htmlText, r.parentElement().id, d instanceof Range, d.collapsed && d.startOffset,"
-               "  r.compareEndPoints('EndToEnd', d), r.inRange(d), d.inRange(r), body.isEqual(r), r.isEqual(body)];"
-               " body.setEndPoint('StartToEnd', r); seen.push(body.text === '' && body.compareEndPoints('StartToEnd', r));"
-               " r.pasteHTML('<i>y</i>'); seen.push(b.innerHTML);"
-               " r.moveToElementText(b); r.select(); seen.push(String(getSelection()), document.selection.createRange().text);"
-               " return seen.join('|'); })()"
+            << "ranges.js" << "engineRangeAsTextRange" << QStringList{"91-engine-ranges"}
             << "x|x|b|true|1|0|true|false|true|true|0|<i>y</i>|y|y";
         QTest::newRow("ranges: pasteHTML runs no script of the markup")
-            << ranges
-            << "(() => { const b = document.getElementById('b'); const r = document.createRange(); r.selectNodeContents(b);"
-               " r.pasteHTML('<b>y</b><script>window.pasted = 1<\\/script>');"
-               " getSelection().selectAllChildren(b); document.selection.createRange().pasteHTML('<u>z</u><script>window.pasted = 2<\\/script>');"
-               " return [String(window.pasted), b.innerHTML].join('|'); })()"
+            << "ranges.js" << "pasteHtmlRunsNoScript" << QStringList{"91-engine-ranges"}
             << "undefined|<u>z</u><script>window.pasted = 2</script>";
         QTest::newRow("ranges: execCommand('paste') puts the user's paste in the range, without scripts or handlers, only then")
-            << ranges
-            << "(() => { const b = document.getElementById('b'); const seen = [];"
-               " const data = new DataTransfer(); data.setData('text/html', '<meta charset=utf-8><!--StartFragment--><b>Ink</b>"
-               "<script>window.ran = 1<\\/script><img src=\"data:,\" onerror=\"window.ran = 2\" onclick=\"window.ran = 3\"><!--EndFragment-->');"
-               " document.body.addEventListener('paste', (e) => { const r = document.createRange(); r.moveToElementText(b);"
-               "  seen.push(r.execCommand('paste')); e.preventDefault(); });"
-               " document.body.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));"
-               " const r = document.createRange(); r.selectNodeContents(b); r.collapse(true);"
-               " const pasted = b.innerHTML; seen.push(pasted, r.execCommand('paste'), b.innerHTML === pasted);"
-               " const t = document.body.createTextRange(); t.moveToElementText(b);"
-               " setTimeout(() => { seen.push(String(window.ran), t.text); window.probeResult = seen.join('|'); }, 50);"
-               " return 'wait'; })()"
+            << "ranges.js" << "execCommandPaste" << QStringList{"91-engine-ranges"}
             << "true|<b>Ink</b><img src=\"data:,\">|false|true|undefined|Ink";
         QTest::newRow("style sheets: createStyleSheet where asked, cssText read and written whole")
-            << QStringList{"74-style-sheets.js"}
-            << "(() => { const b = document.getElementById('b'); const first = document.createStyleSheet();"
-               " first.cssText = '#b { color: rgb(1, 2, 3) } span { color: rgb(9, 9, 9) }';"
-               " const seen = [getComputedStyle(b).color, first.cssRules.length];"
-               " const before = document.createStyleSheet('', 0); before.cssText = '#b { color: rgb(4, 5, 6) !important }';"
-               " seen.push(document.styleSheets[0] === before, getComputedStyle(b).color);"
-               " first.cssText = ''; before.cssText = 'p { }'; seen.push(getComputedStyle(b).color, before.cssText);"
-               " return seen.join('|'); })()"
+            << "style-sheets.js" << "createStyleSheet" << QStringList{"74-style-sheets"}
             << "rgb(1, 2, 3)|2|true|rgb(4, 5, 6)|rgb(0, 0, 0)|p { }";
         QTest::newRow("whole script: a frame its page writes gets text ranges and style sheet calls")
-            << QStringList()
-            << "(() => { const f = document.createElement('iframe'); document.body.appendChild(f);"
-               " const d = f.contentDocument; d.open(); d.write('<body><p id=\"p\">ab</p></body>'); d.close();"
-               " const p = d.getElementById('p'); const r = d.createRange(); r.moveToElementText(p);"
-               " const t = d.body.createTextRange(); t.moveToElementText(p);"
-               " d.createStyleSheet().cssText = 'p { color: rgb(1, 2, 3) }';"
-               " return [r.text, t.text, typeof d.selection.createRange, f.contentWindow.getComputedStyle(p).color].join('|'); })()"
+            << "whole-script.js" << "writtenFrame" << QStringList{}
             << "ab|ab|function|rgb(1, 2, 3)";
         QTest::newRow("the engine's own is left alone")
-            << QStringList{"70-style.js"}
-            << "typeof Element.prototype.getAttribute" << "function";
+            << "elements.js" << "enginesOwnLeftAlone" << QStringList{"70-style"}
+            << "function";
         QTest::newRow("whole script: a frame reached, then given a javascript: address, gets them for its new document")
-            << QStringList()
-            << "(() => { const f = document.createElement('iframe'); document.body.appendChild(f); const first = typeof f.contentDocument.body.createTextRange;"
-               " f.onload = () => { window.probeResult = first + ' ' + typeof f.contentDocument.body.createTextRange + ' ' + typeof f.contentDocument.createStyleSheet; };"
-               " f.src = \"javascript:'<p>x</p>'\"; return 'wait'; })()"
+            << "whole-script.js" << "javascriptAddressFrame" << QStringList{}
             << "function function function";
         QTest::newRow("whole script: MSXML document and XPath")
-            << QStringList()
-            << "(() => { const d = new ActiveXObject('Msxml2.DOMDocument'); d.async = false;"
-               " d.loadXML('<orders><order id=\"7\">Ink</order></orders>');"
-               " d.setProperty('SelectionLanguage', 'XPath');"
-               " return d.selectSingleNode('//order[@id=\"7\"]').text + ':' + d.selectNodes('//order').length; })()"
+            << "whole-script.js" << "msxmlXPath" << QStringList{}
             << "Ink:1";
         QTest::newRow("script states: loading, interactive while it runs, loaded")
-            << QStringList{"75-script-state.js"}
-            << "(() => { const s = document.createElement('script'); const seen = [];"
-               " s.src = 'data:text/javascript,window.runningState%3Ddocument.currentScript.readyState';"
-               " s.onreadystatechange = () => seen.push('change:' + s.readyState);"
-               " s.onload = () => { window.probeResult = [seen[0], window.runningState, ...seen.slice(1), s.readyState].join(' '); };"
-               " document.head.appendChild(s); seen.push(s.readyState); return 'wait'; })()"
+            << "script-state.js" << "statesWhileRunning" << QStringList{"75-script-state"}
             << "loading interactive change:loaded loaded";
         // What a library's opening code sees, told by its own text: Prototype,
         // MooTools; a page script of the same calls sees them.
         QTest::newRow("whole script: IE's calls as starting libraries and pages see them")
-            << QStringList()
-            << "(() => { const run = (text) => { const s = document.createElement('script'); s.text = text; document.body.appendChild(s); return window.seen; };"
-               " const probe = 'window.seen = [typeof window.attachEvent, typeof document.attachEvent, typeof window.ActiveXObject, document.all ? \"all\" : \"no all\"].join(\",\");';"
-               " return [run('var Prototype = {\\n  Version: \"1.6.0.3\"}; ' + probe), run('var MooTools = {\\n\\t\"version\": \"1.2.1\"}; ' + probe),"
-               " run('var Page = {Version: 1}; ' + probe), (function () { eval(probe); return window.seen; })()].join(' | '); })()"
+            << "whole-script.js" << "librariesStarting" << QStringList{}
             << "undefined,undefined,undefined,no all | undefined,undefined,undefined,no all"
-               " | function,function,function,all | function,function,function,all";
+              " | function,function,function,all | function,function,function,all";
         QTest::newRow("whole script: document.all(name, index) gives the one at that place among those of that name")
-            << QStringList()
-            << "(() => { const root = document.createElement('div');"
-               " root.innerHTML = \"<input name='dup' id='d1'><input name='dup' id='d2'><input name='one' id='o'>\";"
-               " document.body.appendChild(root); const all = document.all;"
-               " const r = [all('dup', 1).id, all.item('dup', 0).id, all('dup', 2), all('one', 0).id, all('one', 1), all('none', 0),"
-               " all('dup').length, all.item('dup').length, all(0) === document.documentElement];"
-               " root.remove(); return r.join(','); })()"
+            << "whole-script.js" << "allByNameAndIndex" << QStringList{}
             << "d2,d1,,o,,,2,2,true";
         QTest::newRow("whole script: document.all tests true and is still the collection")
-            << QStringList()
-            << "(() => { const all = document.all; const b = document.getElementById('b');"
-               " return [!!all, all === document.all, all('b') === b, all.b === b, all.item('b') === b, all.namedItem('b') === b,"
-               " all[all.length - 1] === b, [...all].includes(b), all instanceof HTMLAllCollection, 'b' in all].join(','); })()"
+            << "whole-script.js" << "allTestsTrue" << QStringList{}
             << "true,true,true,true,true,true,true,true,true,true";
         QTest::newRow("whole script: an unknown control throws as when not installed")
-            << QStringList()
-            << "(() => { try { new ActiveXObject('Shell.Application'); return 'made'; }"
-               " catch (e) { return String(e.number); } })()"
+            << "whole-script.js" << "unknownControl" << QStringList{}
             << "-2146827859";
-    }
-
-    // The old control's everyday members, each section with its probe of
-    // probes/sections.js; "engine" asks nothing of the script (it runs with
-    // the prelude alone): what pages call that the engine has of its own.
-    void idiomOnABarePage_data()
-    {
-        QTest::addColumn<QStringList>("sections");
-        QTest::addColumn<QString>("probe");
-        QTest::addColumn<QString>("expected");
+        // The old control's everyday members.
         QTest::newRow("the engine's own")
-            << QStringList() << "engine"
+            << "sections.js" << "engine" << QStringList{"00-prelude"}
             << "string string function function function function object object number number object undefined"
                " true true true object object number number number boolean boolean function function function"
                " undefined function function function function boolean object object undefined"
                " / function function true string string function true true true true string boolean undefined undefined";
         QTest::newRow("collections: all.tags, element.all, document.frames, form.item, getElementById by name")
-            << QStringList{"66-collections.js"} << "collections"
+            << "sections.js" << "collections" << QStringList{"66-collections"}
             << "2|2|2|I|1|1|2|true|true|true|1|true|r|r|2|true|r|true|";
         QTest::newRow("collections called as functions, and still the engine's lists")
-            << QStringList{"66-collections.js"} << "calledCollections"
+            << "sections.js" << "calledCollections" << QStringList{"66-collections"}
             << "d|true|a||true|true|IMG|2|2|1|z|y|true|"
                "|true|2|0|true|[object HTMLCollection]|[object HTMLOptionsCollection]|function"
                "|3|2|3|0,1|true|2|true|true|undefined|[object HTMLCollection]|4|w|1|0|kept|function";
         QTest::newRow("the callable collections as objects: constructor, this, a refused freeze")
-            << QStringList{"66-collections.js", "95-libraries.js"} << "collectionsAsObjects"
+            << "sections.js" << "collectionsAsObjects" << QStringList{"95-libraries"}
             << "true|true|true|object|true|true|true|true|true|2|true|2|b|TypeError|TypeError|true|0 1 own|true|2|1"
                "|{\"k\":{\"0\":{},\"1\":{}}}";
         QTest::newRow("element members: uniqueID, sourceIndex, removeNode, swapNode, applyElement, attributes")
-            << QStringList{"67-element-members.js", "71-style-members.js"} << "elementMembers"
+            << "sections.js" << "elementMembers" << QStringList{"67-element-members"}
             << "true|true|true|true|0|true|-1|true|true|t|false|true|c|t1<b>2</b>|<u><p id=\"c\">c</p></u>|d|<i id=\"d\">d</i>|";
         QTest::newRow("style members: pixel and pos lengths, styleFloat, runtimeStyle, behaviour")
-            << QStringList{"71-style-members.js"} << "styleMembers"
+            << "sections.js" << "styleMembers" << QStringList{"71-style-members"}
             << "12px|12|5em|5|20|right|right|0|rgb(4, 5, 6)|rgb(4, 5, 6)||true|rgb(1, 2, 3)|url(#default#homepage)|0";
         QTest::newRow("expressions: worked out when set and on recalc, removed, never throwing where pages call them")
-            << QStringList{"67-element-members.js", "71-style-members.js"} << "expressions"
+            << "sections.js" << "expressions" << QStringList{"67-element-members"}
             << "true|true|this.parentNode.offsetHeight + 'px'|0|true|true|false|true|at 8|'at ' + this.offsetLeft|1 + 'px'|SyntaxError";
         QTest::newRow("window members: execScript, external's calls, createPopup, screen, navigator, execCommand")
-            << QStringList{"10-dialogs.js", "74-style-sheets.js", "85-window.js"} << "windowMembers"
+            << "sections.js" << "windowMembers" << QStringList{"85-window", "74-style-sheets"}
             << "|7|8|vbscript refused|||false|false|true|true|true|80|40|菜单|false|none|96|true|true|true|false|false";
         QTest::newRow("Scripting.Dictionary, VBArray, Enumerator; no file or shell object")
-            << QStringList{"20-msxml-documents.js", "30-xml-islands.js", "40-msxml-nodes.js", "50-activex.js", "56-dictionary.js"}
-            << "dictionary"
+            << "sections.js" << "dictionary" << QStringList{"50-activex"}
             << "3|true|false|二|a,b,3|1,二,three|-2146828235|-2146828277|undefined|3|b,3,new|0|true"
                "|-2146827859|-2146827859|-2146827859";
         QTest::newRow("the WebBrowser object: ExecWB on it alone, an unsupported command throws")
-            << QStringList{"10-dialogs.js", "86-web-browser.js"} << "webBrowser"
+            << "sections.js" << "webBrowser" << QStringList{"86-web-browser"}
             << "function|function|undefined|3|0|-2147221248|null";
         QTest::newRow("clipboardData: nothing written or read but for the user")
-            << QStringList{"90-text-ranges.js", "92-clipboard.js"} << "clipboardWithoutTheUser"
+            << "sections.js" << "clipboardWithoutTheUser" << QStringList{"92-clipboard"}
             << "false||TypeError|pasted";
         QTest::newRow("what pages read to show: hideFocus kept, isDisabled, isTextEdit, file members, ctrlLeft")
-            << QStringList{"67-element-members.js"} << "shownMembers"
+            << "sections.js" << "shownMembers" << QStringList{"67-element-members"}
             << "true|true|false|false|true|true|HTML|true|HTML Document|HyperText Transfer Protocol|true|false|true";
         QTest::newRow("range geometry: bounding and offset members")
-            << QStringList{"74-style-sheets.js", "90-text-ranges.js", "91-engine-ranges.js", "93-range-geometry.js"} << "rangeGeometry"
+            << "sections.js" << "rangeGeometry" << QStringList{"93-range-geometry", "91-engine-ranges"}
             << "true|true|true|true|true|true";
         QTest::newRow("onpropertychange: a script's writes, attributes and style")
-            << QStringList{"60-events.js", "64-property-change.js"} << "propertyChange"
+            << "sections.js" << "propertyChange" << QStringList{"64-property-change", "60-events"}
             << "value checked attached:innerHTML className title style.color attached:style.backgroundColor";
-    }
+        }
 
-    void idiomOnABarePage()
+    void sectionOnABarePage()
     {
-        QFETCH(QStringList, sections);
+        QFETCH(QString, file);
         QFETCH(QString, probe);
+        QFETCH(QStringList, sections);
         QFETCH(QString, expected);
-        QFile probes(QStringLiteral(APPSHELL_LEGACY_PROBES));
-        QVERIFY(probes.open(QIODevice::ReadOnly));
-        const QString call = QString::fromUtf8(probes.readAll()) + QStringLiteral("\n;window.sectionProbes[%1]()")
+        const QString call = probeFile(file) + QStringLiteral("\n;window.sectionProbes[%1]()")
                                  .arg(QString::fromUtf8(QJsonDocument(QJsonArray{probe}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
-        const QString answer = runOnBarePage(sections.isEmpty() ? QStringList{QString()} : sections, call);
+        const QString answer = runOnBarePage(sections, call);
         if (answer != expected) // whole: the comparison shows only its start
             qWarning("answer: %s", qUtf8Printable(answer));
         QCOMPARE(answer, expected);
+    }
+
+    // A part that cannot be set up is told on the engine's console, and the
+    // parts and sections after it are set up: one of the test's own that
+    // throws, and a page whose document prototype takes no member.
+    void partLeftOutIsTold_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("probe");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a section's part throws")
+            << QString() << probeFile(QStringLiteral("throwing-section.js")) << "Error: the part fails"
+            << "[window.setAfterTheFailure, typeof document.getElementById('b').currentStyle, typeof Element.prototype.swapNode].join()"
+            << "true,object,function";
+        QTest::newRow("the document's prototype is frozen")
+            << "Object.freeze(Document.prototype);" << QString() << "TypeError"
+            << "[typeof document.recalc, typeof document.getElementById('b').currentStyle, typeof ActiveXObject,"
+               " typeof document.getElementById('b').attachEvent].join()"
+            << "undefined,object,function,function";
+    }
+
+    void partLeftOutIsTold()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, told);
+        QFETCH(QString, probe);
+        QFETCH(QString, expected);
+        QWebEngineProfile profile;
+        ConsolePage page(&profile);
+        if (!before.isEmpty())
+            page.scripts().insert(documentScript(before));
+        page.scripts().insert(documentScript(after.isEmpty() ? legacy::legacyPageScript()
+                                                             : channel::wrapPageScript(joinSections(allSections(), after),
+                                                                                       channel::pageProtocol())));
+        QCOMPARE(runOn(page, probe), expected);
+        QVERIFY2(!page.errors.isEmpty(), "nothing was told");
+        for (const QString &error : std::as_const(page.errors)) {
+            QVERIFY2(error.startsWith(QLatin1String("The legacy page script left a part out (")) && error.contains(told),
+                     qUtf8Printable(error));
+        }
     }
 
     // Which file is a library is told by what it holds, not by its name:
@@ -416,43 +429,42 @@ private slots:
                                 " | [object HTMLInputElement],FORM,all"));
     }
 
-    void sectionOnABarePage()
+private:
+    static QStringList allSections()
     {
-        QFETCH(QStringList, sections);
-        QFETCH(QString, probe);
-        QFETCH(QString, expected);
-        QCOMPARE(runOnBarePage(sections, probe), expected);
+        QStringList names;
+        for (const Section &section : joinedSections())
+            names.append(section.name);
+        return names;
     }
 
-private:
-    // Runs `probe` on a bare page given the prelude and `sections` (the whole
-    // script for none; the prelude alone for one empty name), or on the page
-    // at `address`.
-    QString runOnBarePage(const QStringList &sections, const QString &probe, const QUrl &address = QUrl())
+    static QWebEngineScript documentScript(const QString &source)
     {
-        QString source;
-        if (sections.isEmpty()) {
-            source = legacy::legacyPageScript();
-        } else {
-            QString body = sectionText("00-prelude.js");
-            for (const QString &section : sections) {
-                if (!section.isEmpty())
-                    body += sectionText(section);
-            }
-            source = QStringLiteral("((protocol) => {\n%1\n})(%2);")
-                         .arg(body, QString::fromUtf8(QJsonDocument(channel::pageProtocol()).toJson(QJsonDocument::Compact)));
-        }
-        QWebEngineProfile profile; // off the record: nothing of the shell's
-        QWebEnginePage page(&profile);
         QWebEngineScript script;
         script.setSourceCode(source);
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
         script.setWorldId(QWebEngineScript::MainWorld);
-        page.scripts().insert(script);
+        return script;
+    }
+
+    // Runs `probe` on the bare page given `sections` and those they use (the
+    // whole script for none), or on the page at `address`.
+    QString runOnBarePage(const QStringList &sections, const QString &probe, const QUrl &address = QUrl())
+    {
+        QWebEngineProfile profile; // off the record: nothing of the shell's
+        QWebEnginePage page(&profile);
+        page.scripts().insert(documentScript(sections.isEmpty() ? legacy::legacyPageScript()
+                                                                : channel::wrapPageScript(joinSections(sections), channel::pageProtocol())));
+        return runOn(page, probe, address);
+    }
+
+    // Loads the bare page (or `address`) in `page` and gives what `probe` says.
+    QString runOn(QWebEnginePage &page, const QString &probe, const QUrl &address = QUrl())
+    {
         bool loaded = false;
         connect(&page, &QWebEnginePage::loadFinished, this, [&](bool ok) { loaded = ok; });
         if (address.isEmpty())
-            page.setHtml("<html><body><span id='b' style='display:inline-block'>x</span></body></html>");
+            page.setHtml(probeFile(QStringLiteral("bare.html")));
         else
             page.load(address);
         if (!waitUntil([&] { return loaded; }, 15000))
@@ -480,14 +492,6 @@ private:
             }, 10000);
         }
         return result.toString();
-    }
-
-    static QString sectionText(const QString &name)
-    {
-        QFile file(QDir(QStringLiteral(APPSHELL_LEGACY_SECTIONS)).filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("no section %s", qUtf8Printable(name));
-        return QString::fromUtf8(file.readAll()) + QLatin1Char('\n');
     }
 };
 

@@ -1,10 +1,17 @@
+// uses: nothing
+// gives: maxTransferBytes apply defineProperty getOwnPropertyDescriptor NativeXHR xhrProto getterOf xhrOpen
+// gives: xhrSend xhrSetRequestHeader xhrStatus xhrResponseText xhrResponseXML xhrReadyState jsonParse
+// gives: jsonStringify encode charCodeAt NativeURL cryptoObject getRandomValues NativeDOMParser
+// gives: parseFromString serializeToString NativeXMLSerializer XHTML NativeEvent define accessor absent part
+// gives: expando automationError toBoolean functionText privateSlot
 // The calls that pages written for the old browser control make, over what
 // the engine has. Runs in every frame's own world before the page's scripts;
 // whatever the engine already provides is left as it is, and nothing here
 // acts until a page calls it.
 //
-// The sections of this folder are joined in name order into the body of one
-// function, which is called with the shell's constants (`protocol`).
+// The sections of this folder are joined, each after the sections its header
+// says it uses, into the body of one function, which is called with the
+// shell's constants (`protocol`).
 "use strict";
 
 const maxTransferBytes = protocol.maxTransferBytes;
@@ -44,8 +51,19 @@ const define = (target, name, value) =>
 const accessor = (target, name, get, set) =>
   defineProperty(target, name, { get, set, configurable: true, enumerable: false });
 const absent = (target, name) => !(name in target);
-// Each part is set up on its own: one that cannot be leaves the others.
-const part = (setUp) => { try { setUp(); } catch { /* left out */ } };
+// Each part is set up on its own: one that cannot be leaves the others, and
+// is told on the engine's console (the page's developer tools), with the
+// start of its code to find it by.
+const consoleError = console.error;
+const functionText = Function.prototype.toString;
+const part = (setUp) => {
+  try { setUp(); } catch (error) {
+    let told;
+    try { told = String(error); } catch { told = "an error"; }
+    const code = apply(functionText, setUp, []).replace(/\s+/g, " ").slice(0, 120);
+    apply(consoleError, console, [`The legacy page script left a part out (${told}): ${code}`]);
+  }
+};
 
 // A value kept on an object of the engine's (an element, an event) where no
 // page's script sees it or reaches it, a private field: read in a few

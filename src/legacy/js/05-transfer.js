@@ -1,3 +1,5 @@
+// uses: nothing
+// gives: toTransfer
 // A value on its way to another page (a dialog's arguments, its returnValue):
 // turned into what JSON can carry, as a transfer array (empty for undefined,
 // else the value as its one element). The shell reads the same form back.

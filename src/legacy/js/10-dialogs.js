@@ -1,3 +1,5 @@
+// uses: 00-prelude 05-transfer
+// gives: askShell
 // ---------------------------------------------------------------- dialogs
 
 // A fresh token for every request: the shell knows the asking page from

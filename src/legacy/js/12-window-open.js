@@ -1,3 +1,5 @@
+// uses: 00-prelude 10-dialogs
+// gives: nothing
 // ---------------------------------------------------------------- window.open
 
 // Past the program's bound on the windows pages open by themselves, the

@@ -1,3 +1,5 @@
+// uses: 00-prelude
+// gives: msxml documentOf isXmlNode stripBlankText makeMsxml newMsxmlDocument fromXslPattern nodeList
 // ------------------------------------------------------ MSXML documents
 
 // State of the documents that behave as MSXML documents.

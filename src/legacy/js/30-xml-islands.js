@@ -1,3 +1,5 @@
+// uses: 00-prelude 20-msxml-documents
+// gives: islandDocument
 // ----------------------------------------------------------- XML islands
 
 const islands = new WeakMap();

@@ -1,3 +1,5 @@
+// uses: 00-prelude 20-msxml-documents 30-xml-islands
+// gives: nothing
 // ------------------------------------------- MSXML members of every node
 
 const xpathTarget = (node) => islandDocument(node) || node;

@@ -1,3 +1,5 @@
+// uses: 00-prelude 20-msxml-documents 56-dictionary
+// gives: nothing
 // ------------------------------------------------------------ ActiveXObject
 
 const xmlHttpVersions = new Map([

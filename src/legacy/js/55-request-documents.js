@@ -1,3 +1,5 @@
+// uses: 00-prelude 20-msxml-documents
+// gives: nothing
 // --------------------------------------- responseXML of XMLHttpRequest
 
 // The engine's own request object's responseXML gets the MSXML document's

@@ -1,3 +1,5 @@
+// uses: 00-prelude
+// gives: controlMakers
 // ----------------------------------------- Scripting.Dictionary, VBArray
 
 // The scripting runtime's dictionary, as pages kept look-up tables in it:

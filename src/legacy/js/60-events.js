@@ -1,3 +1,5 @@
+// uses: 00-prelude
+// gives: nothing
 // ------------------------------------------------------------------ events
 
 const listeners = new WeakMap();
@@ -21,22 +23,65 @@ const ieButton = (event) => {
 
 // What IE's handlers and window.event see of an event: the event itself but
 // for IE's button numbers. One view per event, so window.event is the event
-// a handler got.
-const ieViews = new WeakMap();
+// a handler got. A view's members are defined once for each kind of event
+// (on a prototype of its own, below the event's, so `instanceof` and the
+// constants answer as for the event) and hand every read, write and call to
+// the event the view stands for.
+class EventView {
+  #event;
+  constructor(event) { this.#event = event; }
+  static eventOf(view) { return view.#event; }
+}
+const eventOf = EventView.eventOf;
+const viewKinds = new Map();
+const viewKind = (proto) => {
+  let View = viewKinds.get(proto);
+  if (View) return View;
+  View = class extends EventView {};
+  const made = View.prototype;
+  delete made.constructor;
+  Object.setPrototypeOf(made, proto);
+  const defined = new Set(["constructor"]);
+  const forward = (name, own) => {
+    if (defined.has(name)) return;
+    defined.add(name);
+    if (name === "button") {
+      defineProperty(made, name, { get: function button() { return ieButton(eventOf(this)); }, configurable: true });
+    } else if (own.get || own.set) {
+      const { get, set } = own;
+      defineProperty(made, name, {
+        get: get && function () { return apply(get, eventOf(this), []); },
+        set: set && function (value) { apply(set, eventOf(this), [value]); },
+        configurable: true,
+      });
+    } else if (typeof own.value === "function") {
+      const method = own.value;
+      define(made, name, { [name](...args) { return apply(method, eventOf(this), args); } }[name]);
+    }
+  };
+  for (let from = proto; from && from !== Object.prototype; from = Object.getPrototypeOf(from)) {
+    for (const name of Reflect.ownKeys(from)) forward(name, getOwnPropertyDescriptor(from, name));
+  }
+  // The event's own member.
+  forward("isTrusted", { get() { return eventOf(this).isTrusted; } });
+  viewKinds.set(proto, View);
+  return View;
+};
+const ieViews = privateSlot();
+// A handler reads window.event again and again: the last one is at hand.
+let lastEvent = null;
+let lastView = null;
 const ieEvent = (event) => {
+  if (event === lastEvent) return lastView;
   if (!(event instanceof NativeMouseEvent)) return event;
   let view = ieViews.get(event);
   if (!view) {
-    view = new Proxy(event, {
-      get(target, key) {
-        if (key === "button") return ieButton(target);
-        const value = Reflect.get(target, key, target);
-        return typeof value === "function" && key !== "constructor" ? value.bind(target) : value;
-      },
-      set(target, key, value) { return Reflect.set(target, key, value, target); },
-    });
+    const View = viewKind(Object.getPrototypeOf(event));
+    view = new View(event);
     ieViews.set(event, view);
   }
+  lastEvent = event;
+  lastView = view;
   return view;
 };
 
@@ -60,9 +105,17 @@ part(() => {
     return value ? ieEvent(value) : value;
   }, function (value) { expando(window, "event", value); });
 });
+// A page names the same few events again and again as its widgets come
+// and go.
+const eventTypes = new Map();
 const eventType = (name) => {
-  const text = String(name);
-  return /^on/i.test(text) && text.length > 2 ? text.slice(2).toLowerCase() : null;
+  let type = typeof name === "string" ? eventTypes.get(name) : undefined;
+  if (type === undefined) {
+    const text = String(name);
+    type = /^on/i.test(text) && text.length > 2 ? text.slice(2).toLowerCase() : null;
+    if (typeof name === "string" && eventTypes.size < 256) eventTypes.set(name, type);
+  }
+  return type;
 };
 
 part(() => {

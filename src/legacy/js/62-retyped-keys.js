@@ -1,3 +1,5 @@
+// uses: 00-prelude
+// gives: nothing
 // ------------------------------------------- event.keyCode, assigned
 
 // The old control let a handler change the key it was given: the key then

@@ -1,3 +1,5 @@
+// uses: 00-prelude
+// gives: attributeHandler
 // ------------------------------------------- setCapture, releaseCapture
 
 // A drag of the old control's time takes the mouse with setCapture in

@@ -1,3 +1,5 @@
+// uses: 00-prelude 63-capture
+// gives: nothing
 // ------------------------------------------------------ onpropertychange
 
 // The old control told an element's handlers that one of its properties

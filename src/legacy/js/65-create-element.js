@@ -1,3 +1,5 @@
+// uses: 00-prelude
+// gives: nothing
 // ---------------------------------------------- createElement("<tag ...>")
 
 // IE's markup form: createElement('<input name="qty" type="text">') makes the

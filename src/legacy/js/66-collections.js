@@ -1,3 +1,5 @@
+// uses: 00-prelude
+// gives: collectionOperations
 // ------------------------------------------------ IE's collections
 
 // document.all.tags("td"), element.all (with tags(), item(name) and calls
@@ -110,39 +112,60 @@ for (const name of ["HTMLCollection", "HTMLFormControlsCollection", "HTMLOptions
 }
 const callableViews = new WeakMap();
 const formElements = getterOf(HTMLFormElement.prototype, "elements");
-const callableView = (list) => {
-  let view = callableViews.get(list);
-  if (view) return view;
-  const bound = new Map();
-  // JSON.stringify leaves out what is callable; it writes the view as the
-  // engine writes the collection: its own enumerable members.
-  const asJson = () => {
-    const copy = {};
-    for (const key of Object.keys(list)) Object.defineProperty(copy, key, { value: list[key], enumerable: true });
-    return copy;
-  };
-  view = new Proxy(() => {}, {
-    apply(target, self, args) { return itemOf(list, args[0], args[1]); },
-    get(target, key) {
-      const value = Reflect.get(list, key, list);
-      if (key === "toJSON" && value === undefined) return asJson;
-      if (!collectionOperations.has(value)) return value;
-      let method = bound.get(key);
-      if (!method || method.of !== value) bound.set(key, (method = { of: value, call: value.bind(list) }));
-      return method.call;
-    },
-    set(target, key, value) { return Reflect.set(list, key, value, list); },
-    has(target, key) { return key in list; },
-    deleteProperty(target, key) { return Reflect.deleteProperty(list, key); },
+// JSON.stringify leaves out what is callable; it writes the view as the
+// engine writes the collection: its own enumerable members.
+const jsonOf = (list) => () => {
+  const copy = {};
+  for (const key of Object.keys(list)) Object.defineProperty(copy, key, { value: list[key], enumerable: true });
+  return copy;
+};
+// The view is a function whose prototype is the collection itself, behind a
+// proxy with no trap for reads: an index, a name or a member read off the
+// view is the engine's own lookup on the collection, with no script of ours
+// in between. The collection's accessors (length, selectedIndex) and the
+// engine's operations are the function's own, handed to the collection, as
+// they refuse a view for `this`. Writes, keys and descriptors are the
+// collection's, through the proxy's traps.
+const makeView = (list) => {
+  const target = (name, index) => itemOf(list, name, index);
+  delete target.name; // a member named "name" is the collection's
+  Object.setPrototypeOf(target, list);
+  delete target.length;
+  for (let proto = Object.getPrototypeOf(list); proto && proto !== Object.prototype; proto = Object.getPrototypeOf(proto)) {
+    for (const key of Reflect.ownKeys(proto)) {
+      if (key === "constructor" || Reflect.getOwnPropertyDescriptor(target, key)) continue;
+      const { value, get, set } = getOwnPropertyDescriptor(proto, key);
+      if (get || set) {
+        defineProperty(target, key, {
+          get: get && function () { return apply(get, list, []); },
+          set: set && function (to) { apply(set, list, [to]); },
+          configurable: true,
+        });
+      } else if (collectionOperations.has(value)) {
+        define(target, key, { [key](...args) { return apply(value, list, args); } }[key]);
+      }
+    }
+  }
+  if (!("toJSON" in list)) define(target, "toJSON", jsonOf(list));
+  return new Proxy(target, {
+    set(to, key, value) { return Reflect.set(list, key, value, list); },
+    has(to, key) { return key in list; },
+    deleteProperty(to, key) { return Reflect.deleteProperty(list, key); },
     ownKeys() { return Reflect.ownKeys(list); },
-    getOwnPropertyDescriptor(target, key) { return Reflect.getOwnPropertyDescriptor(list, key); },
-    defineProperty(target, key, descriptor) { return Reflect.defineProperty(list, key, descriptor); },
+    getOwnPropertyDescriptor(to, key) { return Reflect.getOwnPropertyDescriptor(list, key); },
+    defineProperty(to, key, descriptor) { return Reflect.defineProperty(list, key, descriptor); },
     // The collection refuses, and the view stays usable (a view made
     // inextensible would break its own traps).
     preventExtensions() { return Reflect.preventExtensions(list); },
     getPrototypeOf() { return Object.getPrototypeOf(list); },
   });
-  callableViews.set(list, view);
+};
+const callableView = (list) => {
+  let view = callableViews.get(list);
+  if (!view) {
+    view = makeView(list);
+    callableViews.set(list, view);
+  }
   return view;
 };
 

@@ -1,3 +1,5 @@
+// uses: 00-prelude 71-style-members
+// gives: nothing
 // -------------------------------------------------- IE's element members
 
 // uniqueID, sourceIndex, document, removeNode, swapNode, replaceNode,

@@ -1,3 +1,5 @@
+// uses: 00-prelude
+// gives: recalcExpressions
 // ------------------------------------------------ IE's style members
 
 // style.pixelLeft/Top/Width/Height (the length in pixels, a number),

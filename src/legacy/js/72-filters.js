@@ -1,3 +1,5 @@
+// uses: 00-prelude
+// gives: nothing
 // ------------------------------------------------ filter: alpha(opacity=N)
 
 // IE's opacity: style.filter = "alpha(opacity=30)" (or the

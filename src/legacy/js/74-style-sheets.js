@@ -1,3 +1,5 @@
+// uses: 00-prelude
+// gives: installStyleSheets
 // ------------------------------------------------------------ style sheets
 
 // document.createStyleSheet(href, index) and a sheet's cssText, which pages

@@ -1,3 +1,5 @@
+// uses: 00-prelude
+// gives: nothing
 // ----------------------------- readyState of script and link elements
 
 // IE told a page that a script or style sheet it added had arrived through

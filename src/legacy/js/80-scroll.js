@@ -1,3 +1,5 @@
+// uses: 00-prelude
+// gives: nothing
 // ------------------------------------------------------------------ scroll
 
 // Pages that know they run in the old control wait for their document by

@@ -1,3 +1,5 @@
+// uses: 00-prelude 10-dialogs
+// gives: nothing
 // ------------------------------------------------- IE's window members
 
 // execScript, navigate, createPopup, and window.external's calls. The

@@ -1,3 +1,5 @@
+// uses: 00-prelude 10-dialogs
+// gives: nothing
 // ------------------------------------------ the WebBrowser object's ExecWB
 
 // Report pages print through the WebBrowser control they place in the page

@@ -1,3 +1,5 @@
+// uses: 00-prelude
+// gives: pasteInProgress watchPastes ControlTextRange DocumentTextRange installTextRanges
 // -------------------------------------------------------------- text ranges
 
 const isTextControl = (element) => {

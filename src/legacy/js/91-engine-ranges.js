@@ -1,3 +1,5 @@
+// uses: 00-prelude 74-style-sheets 90-text-ranges
+// gives: nothing
 // ------------------------------------------ text-range members on ranges
 
 // Editors of the old control's time take the engine's range where the

@@ -1,3 +1,5 @@
+// uses: 00-prelude 90-text-ranges
+// gives: nothing
 // -------------------------------------------------- window.clipboardData
 
 // The "复制" buttons of the old control's pages: clipboardData.setData("Text",

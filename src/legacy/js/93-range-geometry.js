@@ -1,3 +1,5 @@
+// uses: 00-prelude 90-text-ranges
+// gives: nothing
 // ------------------------------------------------- where a text range is
 
 // boundingLeft/Top/Width/Height (in the window's client area) and

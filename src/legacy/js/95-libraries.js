@@ -1,3 +1,5 @@
+// uses: 00-prelude 66-collections
+// gives: nothing
 // --------------------------------------------- what libraries see at start
 
 // Pages test for IE by the calls this script gives them (`attachEvent`,
@@ -56,7 +58,6 @@ const dojoPackageRoots = [];
 // Each calling file's verdict, told again once another loader is seen.
 const dojoFiles = new Map();
 
-const functionText = Function.prototype.toString;
 const isArray = Array.isArray;
 
 // Where the code that called `getter` is: the engine's record of that one

@@ -1,6 +1,6 @@
-// Probes of the legacy page script's sections, run on a bare page (its body:
-// <span id="b" style="display:inline-block">x</span>) by tst_legacyscript.
-// Each gives a text the test compares, or "wait" and later window.probeResult.
+// Probes of the old control's everyday members, each of a section or two.
+// Run on bare.html by tst_legacyscript; each gives a text the test compares,
+// or "wait" and later window.probeResult.
 window.sectionProbes = {
   // What pages call that the engine has of its own: the shell adds nothing.
   engine() {

@@ -1,0 +1,3 @@
+((protocol) => {
+/* script */
+})(/* protocol */);
