@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     ShellProgram program;
     const int rounds = argc > 1 ? atoi(argv[1]) : 15;
     HttpCaptureServer server;
-    WarningRecorder warnings;
+    WarningRecorder warnings(program.warnings());
     writeAppConfig({{"url", server.urlString("/start")}, {"customerNumber", "C-1"}});
     TMainForm form(program);
     form.showMaximized();

@@ -2,6 +2,7 @@
 
 #include "engine/WindowNotices.h"
 #include "legacy/LegacyDialogs.h"
+#include "platform/WarningBox.h"
 #include "window/WindowContext.h"
 
 #include <QObject>
@@ -22,7 +23,7 @@ void prepareEngine();
 
 // The program object: owns what every window of the program shares (the
 // browser profile with its scripts and schemes, the page dialogs' registry,
-// the downloads) and keeps the main window, and hands them down: to each
+// the downloads, the warning box) and keeps the main window, and hands them down: to each
 // window as its context, to the profile and the registry as the way to the
 // windows (telling the user, a dialog's window, a page's window commands).
 // One exists while windows do; it is made after the application object and
@@ -41,6 +42,7 @@ public:
     engine::BrowserProfile &browserProfile() const override { return *m_profile; }
     legacy::DialogRegistry &dialogs() const { return *m_dialogs; }
     DownloadManager &downloads() const { return *m_downloads; }
+    platform::WarningBox &warnings() const override { return m_warnings; }
 
     TMainForm *MainForm() const override;
     // The shell window the user had in front last, or the main window.
@@ -64,6 +66,7 @@ private:
     engine::BrowserProfile *m_profile = nullptr;
     legacy::DialogRegistry *m_dialogs = nullptr;
     DownloadManager *m_downloads = nullptr;
+    mutable platform::WarningBox m_warnings;
     QPointer<TMainForm> m_mainForm;
     QPointer<TMainForm> m_lastActive;
 };

@@ -172,7 +172,7 @@ void TMainForm::FormCreate()
     // same, and the user is told once the window is up.
     QString startFault;
     if (m_startPage == StartPage::Configured) {
-        const QString address = ReadConfigValue(config::UrlKey);
+        const QString address = ReadConfigValue(config::UrlKey, warnings());
         try {
             if (this == MainForm())
                 m_startNavigation = StartNavigation::Opening;
@@ -182,7 +182,7 @@ void TMainForm::FormCreate()
         }
     }
 
-    WebBrowserMain->setDialogCaption(ReadConfigValue(config::DialogBoxTitleKey));
+    WebBrowserMain->setDialogCaption(ReadConfigValue(config::DialogBoxTitleKey, warnings()));
 
 #ifdef Q_OS_WIN
     HMENU menu = GetSystemMenu(HWND(winId()), FALSE);
@@ -215,7 +215,7 @@ void TMainForm::FormCreate()
         m_systemMenu->setActiveAction(about);
     });
 
-    const QString appName = ReadConfigValue(config::AppNameKey);
+    const QString appName = ReadConfigValue(config::AppNameKey, warnings());
     if (TMainForm *main = MainForm())
         main->setWindowTitle(platform::titleAsWritten(window::mainWindowCaption(appName)));
 
@@ -230,7 +230,7 @@ void TMainForm::SystemMenuCommand(int commandId)
 {
     if ((commandId & 0xFFFF) != window::AboutCommandId)
         return;
-    QDesktopServices::openUrl(QUrl::fromUserInput(ReadConfigValue(config::AppUrlKey)));
+    QDesktopServices::openUrl(QUrl::fromUserInput(ReadConfigValue(config::AppUrlKey, warnings())));
 }
 
 bool TMainForm::ApplicationEventsMessage(QObject *, QEvent *event)
@@ -262,10 +262,10 @@ void TMainForm::RestoreRequest()
 
 QStringList TMainForm::applicationOrigins()
 {
-    const QString configured = ReadConfigValue(config::UrlKey); // as it is now
-    const login::ListedOrigins listed = login::ParseLoginOrigins(ReadConfigValue(config::LoginOriginsKey));
+    const QString configured = ReadConfigValue(config::UrlKey, warnings()); // as it is now
+    const login::ListedOrigins listed = login::ParseLoginOrigins(ReadConfigValue(config::LoginOriginsKey, warnings()));
     if (!listed.malformed.isEmpty())
-        platform::showWarningBox(config::warningPrefix(config::LoginOriginsKey)
+        warnings().show(config::warningPrefix(config::LoginOriginsKey)
                                  + login::MalformedOriginsText(listed.malformed));
     m_lastOrigins = login::ApplicationOrigins(configured, MainForm() ? MainForm()->m_startOrigins : QStringList(),
                                               listed.origins);
@@ -277,7 +277,7 @@ void TMainForm::followStartNavigation(const QUrl &url, bool redirect)
     if (m_startNavigation == StartNavigation::Opening) {
         m_startNavigation = StartNavigation::Redirecting; // the start navigation itself
     } else if (m_startNavigation == StartNavigation::Redirecting && redirect) {
-        if (login::IsServersWord(m_startRequest, ReadConfigValue(config::UrlKey)))
+        if (login::IsServersWord(m_startRequest, ReadConfigValue(config::UrlKey, warnings())))
             m_startOrigins.append(login::WebOrigin(url));
     } else {
         m_startNavigation = StartNavigation::None;
@@ -378,16 +378,16 @@ void TMainForm::handOffLogin(QPointer<BrowserControl> browser, const QString &ad
                              const BrowserTarget &target, BrowserControl::AsWritten asWritten)
 {
     try {
-        const LoginRequest login = BuildLoginRequest(address);
+        const LoginRequest login = BuildLoginRequest(address, warnings());
         if (!browser)
             return; // its window went away while the settings were read
         asWritten.token = login.token;
         browser->Navigate2(login.address, target, login.bodyBytes, login.headers, asWritten);
         return;
     } catch (const platform::Error &error) {
-        platform::showWarningBox(error.message());
+        warnings().show(error.message());
     } catch (const std::exception &error) {
-        platform::showWarningBox(QString::fromLocal8Bit(error.what()));
+        warnings().show(QString::fromLocal8Bit(error.what()));
     }
     // Nothing is re-issued: a frame waiting for the login page says so.
     if (browser)

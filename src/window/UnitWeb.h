@@ -79,6 +79,7 @@ protected:
 
 private:
     TMainForm *MainForm() const { return m_context.MainForm(); }
+    platform::WarningBox &warnings() const { return m_context.warnings(); }
     // The origins that may receive the login data, read now (login::ApplicationOrigins).
     QStringList applicationOrigins();
     void followStartNavigation(const QUrl &url, bool redirect);

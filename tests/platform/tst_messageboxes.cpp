@@ -16,8 +16,9 @@ private slots:
     void warningBox()
     {
         DialogCatcher catcher;
-        platform::setWarningPresenter(&platform::showWarningMessageBox);
-        platform::showWarningBox(u8"读取应用程序URL发生异常：List index out of bounds (0)");
+        platform::WarningBox warnings;
+        warnings.setPresenter(&platform::showWarningMessageBox);
+        warnings.show(u8"读取应用程序URL发生异常：List index out of bounds (0)");
         QCOMPARE(catcher.seen.size(), 1);
         const DialogCatcher::Seen &box = catcher.seen[0];
         QCOMPARE(box.title, "Warning");
