@@ -40,10 +40,9 @@ void registerBrowserSchemes()
 }
 
 // A page's dialog is a shell window that loads nothing by itself.
-legacy::DialogWindow makeDialogWindow(QWidget *owner, Qt::WindowFlags flags)
+engine::PageWindow &makeDialogWindow(QWidget *owner, Qt::WindowFlags flags)
 {
-    auto *form = new TMainForm(owner, TMainForm::StartPage::None, flags);
-    return {form, form->WebBrowserMain, form->StatusBarMain};
+    return *new TMainForm(owner, TMainForm::StartPage::None, flags);
 }
 
 } // namespace

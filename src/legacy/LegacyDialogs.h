@@ -12,8 +12,11 @@
 #include <functional>
 
 class BrowserControl;
-class QMainWindow;
 class QWebEngineProfile;
+
+namespace engine {
+class PageWindow;
+}
 
 // The shell's side of showModalDialog and showModelessDialog: every dialog
 // is a window of the shell's own class, owned by the window of the page that
@@ -28,16 +31,9 @@ class PageDialog;
 // does not answer by then (hung, or its process gone) returns undefined.
 inline constexpr int ReturnValueWaitMs = 5000;
 
-// A shell window to show a dialog's page in, loading nothing yet: its
-// browser control and its status bar.
-struct DialogWindow
-{
-    QMainWindow *window = nullptr;
-    BrowserControl *browser = nullptr;
-    QWidget *statusBar = nullptr;
-};
-// Makes one, owned by `owner`, with the given window flags.
-using DialogWindowFactory = std::function<DialogWindow(QWidget *owner, Qt::WindowFlags flags)>;
+// Makes a shell window to show a dialog's page in, loading nothing yet,
+// owned by `owner`, with the given window flags.
+using DialogWindowFactory = std::function<engine::PageWindow &(QWidget *owner, Qt::WindowFlags flags)>;
 
 // Every dialog the program's pages opened, and the requests for them in
 // flight. Owned by the program object; answers the dialog scheme of `profile`.
@@ -57,7 +53,7 @@ public:
     BrowserControl *takeCaller(const QUrl &url);
 
     QHash<QString, QPointer<PageDialog>> &dialogs() { return m_dialogs; }
-    DialogWindow makeWindow(QWidget *owner, Qt::WindowFlags flags) const { return m_makeWindow(owner, flags); }
+    engine::PageWindow &makeWindow(QWidget *owner, Qt::WindowFlags flags) const { return m_makeWindow(owner, flags); }
 
     // Says in the window `window`'s status bar that a page's dialog was refused.
     using RefusalReporter = std::function<void(QWidget *window, const QString &text)>;

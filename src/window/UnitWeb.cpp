@@ -113,6 +113,7 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
 
     auto *client = new QWidget(this);
     auto *layout = new QVBoxLayout(client);
+    m_layout = layout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     WebBrowserMain = new BrowserControl(*this, client);
@@ -135,7 +136,7 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     // while it loads counts as a redirect too) is no word of the server's.
     connect(WebBrowserMain, &BrowserControl::documentChanged, this,
             [this] { m_startNavigation = StartNavigation::None; });
-    new PageServices(*this, *WebBrowserMain, *layout);
+    new PageServices(*this);
     // The size in normal state; whoever shows the window shows it maximised
     // (a state set before the first show is lost once the engine's view exists).
     resize(1113, 655);
@@ -419,6 +420,47 @@ void TMainForm::handOffLogin(QPointer<BrowserControl> browser, const QString &ad
 void TMainForm::tellUser(const QString &text)
 {
     StatusBarMain->setPanelText(0, text);
+}
+
+void TMainForm::addBar(QWidget &bar, BarPlace place)
+{
+    bar.setParent(centralWidget());
+    const int at = place == BarPlace::BelowPage ? m_layout->indexOf(WebBrowserMain) + 1 : m_layout->indexOf(StatusBarMain);
+    m_layout->insertWidget(at, &bar);
+}
+
+void TMainForm::showStatusBar(bool shown)
+{
+    StatusBarMain->setVisible(shown);
+}
+
+int TMainForm::statusBarHeight() const
+{
+    return StatusBarMain->height();
+}
+
+void TMainForm::showChrome(bool shown)
+{
+    if (!shown) {
+        for (int i = 0; i < m_layout->count(); ++i) {
+            QWidget *widget = m_layout->itemAt(i)->widget();
+            if (widget && widget != WebBrowserMain && widget->isVisible()) {
+                m_hiddenChrome.append(widget);
+                widget->hide();
+            }
+        }
+        return;
+    }
+    for (const QPointer<QWidget> &widget : std::as_const(m_hiddenChrome)) {
+        if (widget)
+            widget->show();
+    }
+    m_hiddenChrome.clear();
+}
+
+void TMainForm::setTakesInput(bool takes)
+{
+    centralWidget()->setEnabled(takes);
 }
 
 BrowserControl *TMainForm::WebBrowserMainNewWindow2(bool askedByUser)

@@ -1,19 +1,21 @@
 #pragma once
 
 #include "engine/BrowserControl.h"
+#include "engine/PageWindow.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
 
 class QMenu;
+class QVBoxLayout;
 class PageDialogs;
 class PanelProgressBar;
 class StatusBar;
 
 // The one window class of the shell: a browser control above a status bar.
 // The first instance is the main window; every window a page opens is another.
-class TMainForm : public QMainWindow, public BrowserEvents
+class TMainForm : public QMainWindow, public BrowserEvents, public engine::PageWindow
 {
     Q_OBJECT
 
@@ -57,8 +59,15 @@ public:
     // The alert, confirm and prompt boxes of this window's page.
     PageDialogs *pageDialogs() const { return m_pageDialogs; }
 
-    // Says `text` in the status bar's first panel (until the load state changes).
-    void tellUser(const QString &text);
+    // What the window's services and dialogs use of it.
+    QWidget &widget() override { return *this; }
+    BrowserControl &browser() override { return *WebBrowserMain; }
+    void addBar(QWidget &bar, BarPlace place) override;
+    void tellUser(const QString &text) override;
+    void showStatusBar(bool shown) override;
+    int statusBarHeight() const override;
+    void showChrome(bool shown) override;
+    void setTakesInput(bool takes) override;
 
     // The shell window the user had in front last.
     static TMainForm *frontMost();
@@ -89,6 +98,8 @@ private:
     void handOffLogin(QPointer<BrowserControl> browser, const QString &address, const BrowserTarget &target,
                       BrowserControl::AsWritten asWritten);
 
+    QVBoxLayout *m_layout = nullptr; // the page above its bars and the status bar
+    QList<QPointer<QWidget>> m_hiddenChrome;
     QMenu *m_systemMenu = nullptr;
     PageDialogs *m_pageDialogs = nullptr;
     bool m_progressBarVisible = true;
