@@ -4,8 +4,7 @@
 #include "engine/BrowserProfile.h"
 #include "engine/DialogGate.h"
 #include "engine/EngineRules.h"
-#include "login/HandOffRule.h"
-#include "login/LoginRequest.h"
+#include "handoff/LoginHandOff.h"
 #include "platform/Error.h"
 #include "platform/FloatingPoint.h"
 #include "platform/FreedMemory.h"
@@ -38,7 +37,6 @@ TMainForm *MainForm = nullptr;
 namespace {
 
 QPointer<TMainForm> lastActiveForm;
-bool loginHandOffEnabled = true;
 
 // Every message of the application passes the window's handler first.
 class ApplicationEventsHook : public QObject
@@ -130,12 +128,11 @@ TMainForm::TMainForm(QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
     setCentralWidget(client);
     new FocusKeeper(*this, *WebBrowserMain); // the part a page's dialog turns off
     connect(WebBrowserMain, &QWebEngineView::loadFinished, this, &returnFreedMemorySoon);
-    connect(WebBrowserMain, &QWebEngineView::loadFinished, this, [this](bool ok) { pageLoaded(ok); });
-    // Once the start address's answer is a document, the server has said
-    // where the application is; what its scripts do next (a location change
-    // while it loads counts as a redirect too) is no word of the server's.
-    connect(WebBrowserMain, &BrowserControl::documentChanged, this,
-            [this] { m_startNavigation = StartNavigation::None; });
+    m_loginHandOff = new handoff::LoginHandOff(*WebBrowserMain, this == MainForm ? nullptr : MainForm->m_loginHandOff, this);
+    connect(WebBrowserMain, &QWebEngineView::loadFinished, m_loginHandOff, &handoff::LoginHandOff::pageLoaded);
+    connect(WebBrowserMain, &BrowserControl::documentChanged, m_loginHandOff, &handoff::LoginHandOff::documentChanged);
+    connect(WebBrowserMain, &BrowserControl::navigatedByShell, m_loginHandOff, &handoff::LoginHandOff::startCountAgain);
+    connect(m_loginHandOff, &handoff::LoginHandOff::noteChanged, this, &TMainForm::showLoginNote);
     new PageServices(*this);
     // The size in normal state; whoever shows the window shows it maximised
     // (a state set before the first show is lost once the engine's view exists).
@@ -186,7 +183,7 @@ void TMainForm::FormCreate()
         const QString address = ReadConfigValue(config::UrlKey);
         try {
             if (this == MainForm)
-                m_startNavigation = StartNavigation::Opening;
+                m_loginHandOff->followStartNavigation();
             WebBrowserMain->Navigate(address);
         } catch (const platform::Error &) {
             startFault = window::startAddressFaultText(address);
@@ -278,143 +275,15 @@ TMainForm *TMainForm::frontMost()
     return MainForm;
 }
 
-void TMainForm::setLoginHandOffEnabled(bool enabled)
+void TMainForm::showLoginNote(const QString &note)
 {
-    loginHandOffEnabled = enabled;
+    // Gone, the state panel says the load state again.
+    StatusBarMain->setPanelText(0, note.isEmpty() ? window::stateText(WebBrowserMain->ReadyState(), window::MakerName) : note);
 }
 
-QStringList TMainForm::applicationOrigins()
+void TMainForm::WebBrowserMainBeforeNavigate2(BrowserControl &, const NavigationRequest &request, bool &cancel)
 {
-    const QString configured = ReadConfigValue(config::UrlKey); // as it is now
-    const login::ListedOrigins listed = login::ParseLoginOrigins(ReadConfigValue(config::LoginOriginsKey));
-    if (!listed.malformed.isEmpty())
-        platform::showWarningBox(config::warningPrefix(config::LoginOriginsKey)
-                                 + login::MalformedOriginsText(listed.malformed));
-    m_lastOrigins = login::ApplicationOrigins(configured, MainForm ? MainForm->m_startOrigins : QStringList(),
-                                              listed.origins);
-    return m_lastOrigins;
-}
-
-void TMainForm::followStartNavigation(const QUrl &url, bool redirect)
-{
-    if (m_startNavigation == StartNavigation::Opening) {
-        m_startNavigation = StartNavigation::Redirecting; // the start navigation itself
-    } else if (m_startNavigation == StartNavigation::Redirecting && redirect) {
-        if (login::IsServersWord(m_startRequest, ReadConfigValue(config::UrlKey)))
-            m_startOrigins.append(login::WebOrigin(url));
-    } else {
-        m_startNavigation = StartNavigation::None;
-    }
-    m_startRequest = url;
-}
-
-void TMainForm::pageLoaded(bool ok)
-{
-    m_startNavigation = StartNavigation::None;
-    const QUrl address = WebBrowserMain->url();
-    // The hand-off's own answer is no page in between: a server that refuses
-    // by way of an error page that goes back to its login by itself still
-    // gets its three POSTs only.
-    if (ok && login::IsApplicationAddress(address, m_lastOrigins) && !login::IsLoginPage(address)
-        && !WebBrowserMain->showsHandOffAnswer())
-        WebBrowserMain->startCountAgain();
-}
-
-void TMainForm::showLoginNote(const QString &text)
-{
-    m_loginNote = text;
-    StatusBarMain->setPanelText(0, text);
-}
-
-void TMainForm::clearLoginNote()
-{
-    if (m_loginNote.isEmpty())
-        return;
-    m_loginNote.clear();
-    StatusBarMain->setPanelText(0, window::stateText(WebBrowserMain->ReadyState(), window::MakerName));
-}
-
-void TMainForm::WebBrowserMainBeforeNavigate2(BrowserControl &browser, const NavigationRequest &request,
-                                              bool &cancel)
-{
-    const bool redirect = request.type == QWebEnginePage::NavigationTypeRedirect;
-    if (request.target.isTopLevel) {
-        if (!redirect)
-            clearLoginNote();
-        followStartNavigation(request.url, redirect);
-    }
-    const QString address = QString::fromUtf8(request.url.toEncoded());
-    const bool loginAddress = IsLoginNavigation(address);
-    if (!loginHandOffEnabled || (!loginAddress && !request.carriesLoginData))
-        return;
-    const QStringList origins = applicationOrigins();
-    if (request.carriesLoginData && !login::IsApplicationAddress(request.url, origins)) {
-        // A 307 or 308 would post the login data there again.
-        cancel = true;
-        browser.stopNavigation();
-        showLoginNote(login::RedirectStoppedText(address));
-        return;
-    }
-    login::HandOffContext context;
-    context.applicationOrigins = origins;
-    context.inFrame = !request.target.isTopLevel;
-    context.topDocument = request.topDocument;
-    context.loopAllows = browser.mayHandOff();
-    context.formOfLoginPage = request.type == QWebEnginePage::NavigationTypeFormSubmitted
-        && request.userSubmittedLoginForm && login::IsLoginPage(request.sourceDocument);
-    switch (login::DecideHandOff(address, context)) {
-    case login::HandOffDecision::HandOff:
-        break;
-    case login::HandOffDecision::NotApplication:
-        showLoginNote(login::NotSentText(address));
-        return;
-    case login::HandOffDecision::LoopBound:
-        showLoginNote(login::LoopBoundText());
-        return;
-    default:
-        return; // an ordinary navigation: nothing identifying goes
-    }
-    cancel = true;
-    m_startNavigation = StartNavigation::None;
-    browser.handOffIssued(request.target);
-    // A navigation of the page's own (a link, a form, a script; the engine
-    // reports location.replace as a redirect too) may be posted to as the
-    // page wrote it, if its document kept that text; at the top level by
-    // the document it leaves, if that is the application's.
-    BrowserControl::AsWritten asWritten;
-    if (request.type != QWebEnginePage::NavigationTypeTyped) {
-        asWritten.navigation = request.url;
-        if (request.target.isTopLevel) {
-            asWritten.leftOrigin = engine::pageOrigin(request.sourceDocument);
-            if (login::IsApplicationAddress(request.sourceDocument, origins))
-                asWritten.pageOrigin = asWritten.leftOrigin;
-        }
-    }
-    // Re-issued once the engine is done with this navigation.
-    QTimer::singleShot(0, &browser, [this, browser = QPointer<BrowserControl>(&browser), address,
-                                     target = request.target, asWritten] {
-        handOffLogin(browser, address, target, asWritten);
-    });
-}
-
-void TMainForm::handOffLogin(QPointer<BrowserControl> browser, const QString &address,
-                             const BrowserTarget &target, BrowserControl::AsWritten asWritten)
-{
-    try {
-        const LoginRequest login = BuildLoginRequest(address);
-        if (!browser)
-            return; // its window went away while the settings were read
-        asWritten.token = login.token;
-        browser->Navigate2(login.address, target, login.bodyBytes, login.headers, asWritten);
-        return;
-    } catch (const platform::Error &error) {
-        platform::showWarningBox(error.message());
-    } catch (const std::exception &error) {
-        platform::showWarningBox(QString::fromLocal8Bit(error.what()));
-    }
-    // Nothing is re-issued: a frame waiting for the login page says so.
-    if (browser)
-        browser->AbandonNavigate2(target);
+    m_loginHandOff->beforeNavigate(request, cancel);
 }
 
 void TMainForm::tellUser(const QString &text)
@@ -581,7 +450,7 @@ void TMainForm::WebBrowserMainProgressChange(int progress, int progressMax)
     ProgressBar->setMaximum(progressMax);
     ProgressBar->setValue(progress);
     // A note about the login stays until the window's next navigation.
-    if (m_loginNote.isEmpty())
+    if (m_loginHandOff->note().isEmpty())
         StatusBarMain->setPanelText(0, window::stateText(WebBrowserMain->ReadyState(), StatusBarMain->panelText(0)));
 }
 

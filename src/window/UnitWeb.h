@@ -9,6 +9,11 @@
 
 class QMenu;
 class QVBoxLayout;
+
+namespace handoff {
+class LoginHandOff;
+}
+
 class PageDialogs;
 class PanelProgressBar;
 class StatusBar;
@@ -72,8 +77,8 @@ public:
     // The shell window the user had in front last.
     static TMainForm *frontMost();
 
-    // For measurements: turns the login hand-off off in this process.
-    static void setLoginHandOffEnabled(bool enabled);
+    // The login hand-off of this window's page.
+    handoff::LoginHandOff &loginHandOff() const { return *m_loginHandOff; }
 
 signals:
     void closed();
@@ -87,16 +92,7 @@ protected:
 #endif
 
 private:
-    // The origins that may receive the login data, read now (login::ApplicationOrigins).
-    QStringList applicationOrigins();
-    void followStartNavigation(const QUrl &url, bool redirect);
-    void pageLoaded(bool ok);
-    // Why the login data was not sent, in the state panel until the
-    // window's next navigation.
-    void showLoginNote(const QString &text);
-    void clearLoginNote();
-    void handOffLogin(QPointer<BrowserControl> browser, const QString &address, const BrowserTarget &target,
-                      BrowserControl::AsWritten asWritten);
+    void showLoginNote(const QString &note);
 
     QVBoxLayout *m_layout = nullptr; // the page above its bars and the status bar
     QList<QPointer<QWidget>> m_hiddenChrome;
@@ -105,15 +101,7 @@ private:
     bool m_progressBarVisible = true;
     bool m_closeAfterDialogs = false;
     StartPage m_startPage = StartPage::Configured;
-    // The main window's start navigation, followed through the server's
-    // redirects until it ends or is handed off: where they lead are origins
-    // of the application.
-    enum class StartNavigation { None, Opening, Redirecting };
-    StartNavigation m_startNavigation = StartNavigation::None;
-    QStringList m_startOrigins;
-    QUrl m_startRequest; // the start navigation's last request, whose answer is the next redirect
-    QStringList m_lastOrigins; // as read at the last login navigation
-    QString m_loginNote;
+    handoff::LoginHandOff *m_loginHandOff = nullptr;
 };
 
 // The main window: the first TMainForm created.
