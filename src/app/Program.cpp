@@ -138,10 +138,9 @@ void Program::tellUser(QWidget *window, const QString &text)
         form->tellUser(text);
 }
 
-legacy::DialogWindow Program::makeDialogWindow(QWidget *owner, Qt::WindowFlags flags)
+engine::PageWindow &Program::makeDialogWindow(QWidget *owner, Qt::WindowFlags flags)
 {
-    auto *form = new TMainForm(*this, owner, TMainForm::StartPage::None, flags);
-    return {form, form->WebBrowserMain, form->StatusBarMain};
+    return *new TMainForm(*this, owner, TMainForm::StartPage::None, flags);
 }
 
 void Program::carryOut(BrowserControl &control, legacy::WindowCommand command)

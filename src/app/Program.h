@@ -59,7 +59,7 @@ public:
     // legacy::DialogWindows: a dialog's page is shown in a shell window that
     // loads nothing by itself; what a page asks of its window is said in
     // its status bar or printed through its printer.
-    legacy::DialogWindow makeDialogWindow(QWidget *owner, Qt::WindowFlags flags) override;
+    engine::PageWindow &makeDialogWindow(QWidget *owner, Qt::WindowFlags flags) override;
     void carryOut(BrowserControl &control, legacy::WindowCommand command) override;
 
 private:

@@ -6,16 +6,15 @@
 #include "engine/DialogGate.h"
 #include "engine/WindowNotices.h"
 #include "engine/EngineRules.h"
+#include "engine/PageWindow.h"
 #include "legacy/LegacyDialogRules.h"
 #include "platform/NativeWindow.h"
 #include "platform/WindowTitle.h"
 
-#include <QBoxLayout>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHash>
-#include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -32,13 +31,6 @@ namespace {
 // a close box and nothing else.
 constexpr Qt::WindowFlags DialogWindowFlags =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-
-// What a window's page is shown in: it takes no input while the page waits.
-QWidget *clientOf(QWidget *window)
-{
-    auto *form = qobject_cast<QMainWindow *>(window);
-    return form ? form->centralWidget() : nullptr;
-}
 
 void replyWith(QWebEngineUrlRequestJob *job, const QByteArray &body)
 {
@@ -106,7 +98,7 @@ private:
     QPointer<BrowserControl> m_owner;
     QJsonArray m_arguments;
     QUrl m_callerOrigin;
-    QPointer<QMainWindow> m_form;
+    QPointer<QWidget> m_form;
     QPointer<BrowserControl> m_browser;
     QPointer<QWidget> m_callerWindow;
     bool m_holding = false;
@@ -123,24 +115,22 @@ PageDialog::PageDialog(DialogRegistry &registry, const DialogRequest &request, B
 {
     QWidget *owner = caller.window();
     m_callerWindow = owner;
-    const DialogWindow made = registry.windows().makeDialogWindow(owner, DialogWindowFlags);
-    QMainWindow *form = made.window;
+    engine::PageWindow &made = registry.windows().makeDialogWindow(owner, DialogWindowFlags);
+    QWidget *form = &made.widget();
     m_form = form;
-    m_browser = made.browser;
+    m_browser = &made.browser();
     form->setProperty("appshellDialogId", m_id);
     setParent(form);
     form->installEventFilter(this);
 
     const DialogFeatures features = parseDialogFeatures(request.features);
-    made.statusBar->setVisible(features.status);
-    int below = made.statusBar->height();
+    made.showStatusBar(features.status);
+    int below = made.statusBarHeight();
     // A page that opens dialogs again and again (a frame of another site,
     // each time one closes) is offered the way out every page dialog offers.
-    auto *layout = form->centralWidget() ? qobject_cast<QBoxLayout *>(form->centralWidget()->layout()) : nullptr;
-    if (layout)
-        m_stop = caller.dialogGate().stopBox(ticket, form);
+    m_stop = caller.dialogGate().stopBox(ticket, form);
     if (m_stop) {
-        layout->insertWidget(layout->indexOf(made.statusBar), m_stop);
+        made.addBar(*m_stop, engine::PageWindow::BarPlace::AboveStatusBar);
         below += m_stop->sizeHint().height();
     }
     QScreen *screen = owner && owner->screen() ? owner->screen() : form->screen();
@@ -150,7 +140,7 @@ PageDialog::PageDialog(DialogRegistry &registry, const DialogRequest &request, B
     if (!features.resizable)
         form->setFixedSize(placed.size());
 
-    BrowserControl *browser = made.browser;
+    BrowserControl *browser = &made.browser();
     connect(browser, &QWebEngineView::titleChanged, form,
             [form](const QString &title) { form->setWindowTitle(platform::titleAsWritten(title)); });
     connect(browser, &QWebEngineView::loadStarted, this, &PageDialog::checkProcess);
@@ -303,7 +293,7 @@ void PageDialog::removeForm()
     if (m_browser)
         m_browser->dialogGate().endFor(*m_browser);
     if (m_browser && m_browser->dialogGate().isRunning(m_browser)) {
-        QPointer<QMainWindow> form = m_form;
+        QPointer<QWidget> form = m_form;
         const QWidget *browser = m_browser;
         connect(&m_browser->dialogGate(), &engine::DialogGate::endedFor, form, [form, browser](QWidget *view) {
             if (view == browser && form)
@@ -336,13 +326,13 @@ void PageDialog::release()
 
 void PageDialog::updateCallerInput(QWidget *window)
 {
-    QWidget *client = clientOf(window);
-    if (!client)
+    engine::PageWindow *shellWindow = engine::PageWindow::of(window);
+    if (!shellWindow)
         return;
     bool waiting = false;
     for (const QPointer<PageDialog> &dialog : std::as_const(all()))
         waiting = waiting || (dialog && dialog->holds(window));
-    client->setEnabled(!waiting);
+    shellWindow->setTakesInput(!waiting);
 }
 
 // A dialog's page given a process whose script waits for a dialog could
