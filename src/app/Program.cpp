@@ -4,6 +4,7 @@
 #include "channel/PageProtocol.h"
 #include "engine/BrowserProfile.h"
 #include "engine/DialogGate.h"
+#include "engine/PageWindow.h"
 #include "legacy/LegacyDialogs.h"
 #include "legacy/LegacyPage.h"
 #include "services/DownloadManager.h"
@@ -83,7 +84,7 @@ Program::Program(QObject *parent) : QObject(parent)
     accessibleProgram = this;
     QAccessible::installFactory(&programInterface);
     window::installAccessibility();
-    m_profile = new engine::BrowserProfile(*this, this);
+    m_profile = new engine::BrowserProfile(this);
     QWebEngineProfile &profile = *m_profile->profile();
     m_dialogs = new legacy::DialogRegistry(*m_profile, *this, this);
     legacy::attachLegacyPages(profile);
@@ -132,12 +133,6 @@ TMainForm *Program::frontMost() const
     return m_mainForm;
 }
 
-void Program::tellUser(QWidget *window, const QString &text)
-{
-    if (auto *form = qobject_cast<TMainForm *>(window))
-        form->tellUser(text);
-}
-
 engine::PageWindow &Program::makeDialogWindow(QWidget *owner, Qt::WindowFlags flags)
 {
     return *new TMainForm(*this, owner, TMainForm::StartPage::None, flags);
@@ -150,7 +145,8 @@ void Program::carryOut(BrowserControl &control, legacy::WindowCommand command)
     auto *printer = control.findChild<PagePrinter *>(QString(), Qt::FindDirectChildrenOnly);
     switch (command) {
     case legacy::WindowCommand::FavoriteNotKept:
-        tellUser(window, legacy::FavoritesNotKeptText);
+        if (engine::PageWindow *shown = engine::PageWindow::of(window))
+            shown->tellUser(legacy::FavoritesNotKeptText);
         return;
     case legacy::WindowCommand::Print:
         if (printer)

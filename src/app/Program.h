@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/WindowNotices.h"
 #include "legacy/LegacyDialogs.h"
 #include "platform/WarningBox.h"
 #include "window/WindowContext.h"
@@ -23,14 +22,14 @@ void prepareEngine();
 
 // The program object: owns what every window of the program shares (the
 // browser profile with its scripts and schemes, the page dialogs' registry,
-// the downloads, the warning box) and keeps the main window, and hands them down: to each
-// window as its context, to the profile and the registry as the way to the
-// windows (telling the user, a dialog's window, a page's window commands).
-// One exists while windows do; it is made after the application object and
-// goes after the last window.
+// the downloads, the warning box), keeps the main window, and hands them
+// down: to each window as its context (window::WindowContext), to the
+// dialog registry as the way to the windows (a dialog's window, a page's
+// window commands). Nothing below app/ reaches it any other way. One exists
+// while windows do; it is made after the application object and goes after
+// the last window.
 class Program : public QObject,
                 public window::WindowContext,
-                public engine::WindowNotices,
                 public legacy::DialogWindows
 {
     Q_OBJECT
@@ -52,9 +51,6 @@ public:
     void formMade(TMainForm &form) override;
     void formActivated(TMainForm &form) override;
     void formGone(TMainForm &form) override;
-
-    // engine::WindowNotices: said in a shell window's status bar.
-    void tellUser(QWidget *window, const QString &text) override;
 
     // legacy::DialogWindows: a dialog's page is shown in a shell window that
     // loads nothing by itself; what a page asks of its window is said in

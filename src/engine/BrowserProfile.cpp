@@ -29,8 +29,8 @@ QWebEngineScript makeScript(const QString &name, const QString &source, QWebEngi
 
 } // namespace
 
-BrowserProfile::BrowserProfile(WindowNotices &notices, QObject *parent)
-    : QObject(parent), m_notices(notices), m_reportPrefix(makeReportPrefix()), m_scriptProtocol(channel::pageProtocol(m_reportPrefix))
+BrowserProfile::BrowserProfile(QObject *parent)
+    : QObject(parent), m_reportPrefix(makeReportPrefix()), m_scriptProtocol(channel::pageProtocol(m_reportPrefix))
 {
     m_profile = new QWebEngineProfile(QStringLiteral("appshell"), this);
     m_profile->setHttpUserAgent(UserAgent);
@@ -42,7 +42,7 @@ BrowserProfile::BrowserProfile(WindowNotices &notices, QObject *parent)
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
 
     m_handOffScheme = new handoff::HandOffScheme(channel::pageProtocol(), this);
-    m_dialogGate = new DialogGate(notices, this);
+    m_dialogGate = new DialogGate(this);
     m_profile->installUrlSchemeHandler(channel::HandOffScheme, m_handOffScheme);
 
     m_pageScripts = {

@@ -4,7 +4,6 @@
 #include "channel/Tokens.h"
 #include "engine/BrowserControl.h"
 #include "engine/DialogGate.h"
-#include "engine/WindowNotices.h"
 #include "engine/EngineRules.h"
 #include "engine/PageWindow.h"
 #include "legacy/LegacyDialogRules.h"
@@ -354,6 +353,13 @@ void PageDialog::checkProcess()
 
 namespace {
 
+// Said in the status bar of the window of `control`'s page.
+void tellUser(BrowserControl &control, const QString &text)
+{
+    if (engine::PageWindow *window = engine::PageWindow::of(&control))
+        window->tellUser(text);
+}
+
 class DialogSchemeHandler : public QWebEngineUrlSchemeHandler
 {
 public:
@@ -411,7 +417,7 @@ public:
             // Said only while the program is at its bound: the page's word
             // alone makes no window say what is not so.
             if (!m_registry.profile().mayOpenWindow(false))
-                m_registry.profile().notices().tellUser(caller->window(), engine::TooManyWindowsText);
+                tellUser(*caller, engine::TooManyWindowsText);
             replyWith(job, dialogStateReply(true));
             return;
         case DialogRequest::Kind::Modal:
@@ -426,7 +432,7 @@ public:
         // Bounded for the whole program, unless the user just asked for it.
         const bool tooMany = !m_registry.profile().mayOpenWindow(caller->takeUserActivation());
         if (tooMany)
-            m_registry.profile().notices().tellUser(caller->window(), engine::TooManyWindowsText);
+            tellUser(*caller, engine::TooManyWindowsText);
         // The program's one rule for page dialogs: a stopped document's
         // request is answered at once, as if cancelled (its window says so).
         const engine::DialogGate::Ticket ticket =

@@ -46,8 +46,7 @@ public:
 
 // Every dialog the program's pages opened, and the requests for them in
 // flight. Owned by the program object; answers the dialog scheme of
-// `profile`, whose pages' windows count towards its bound of windows and
-// whose notices tell a window that its page's dialog was refused.
+// `profile`, whose pages' windows count towards its bound of windows.
 class DialogRegistry : public QObject, public engine::RequestAdmission
 {
 public:

@@ -103,7 +103,7 @@ private slots:
         const QString title = QString(u8"华东区订单管理系统 — 来自网页的消息 ").repeated(repeat).trimmed();
         QWidget window;
         auto *view = new QWidget(&window);
-        engine::DialogGate gate(shellProgram());
+        engine::DialogGate gate;
         PageDialogs dialogs(*view, gate);
         const QUrl page("http://127.0.0.1/page");
         window.show();
