@@ -7,6 +7,7 @@
 #include "engine/PageWindow.h"
 #include "legacy/LegacyDialogs.h"
 #include "legacy/LegacyPage.h"
+#include "platform/FreedMemory.h"
 #include "services/DownloadManager.h"
 #include "services/PagePrinter.h"
 #include "window/Accessibility.h"
@@ -15,6 +16,7 @@
 
 #include <QAccessibleObject>
 #include <QApplication>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
 
@@ -90,6 +92,10 @@ Program::Program(QObject *parent) : QObject(parent)
     legacy::attachLegacyPages(profile);
     // Downloads outlive the pop-ups they come from.
     m_downloads = new DownloadManager(&profile, m_profile->dialogGate(), this);
+    m_idle = new QTimer(this);
+    m_idle->setSingleShot(true);
+    m_idle->setInterval(1000);
+    connect(m_idle, &QTimer::timeout, &platform::returnFreedMemory);
 }
 
 Program::~Program()
@@ -119,6 +125,11 @@ void Program::formGone(TMainForm &form)
 {
     if (m_mainForm == &form)
         m_mainForm = nullptr;
+}
+
+void Program::returnFreedMemorySoon()
+{
+    m_idle->start();
 }
 
 TMainForm *Program::MainForm() const

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class DownloadManager;
+class QTimer;
 
 namespace engine {
 class BrowserProfile;
@@ -51,6 +52,7 @@ public:
     void formMade(TMainForm &form) override;
     void formActivated(TMainForm &form) override;
     void formGone(TMainForm &form) override;
+    void returnFreedMemorySoon() override;
 
     // legacy::DialogWindows: a dialog's page is shown in a shell window that
     // loads nothing by itself; what a page asks of its window is said in
@@ -65,6 +67,7 @@ private:
     mutable platform::WarningBox m_warnings;
     QPointer<TMainForm> m_mainForm;
     QPointer<TMainForm> m_lastActive;
+    QTimer *m_idle = nullptr;
 };
 
 } // namespace app

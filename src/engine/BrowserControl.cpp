@@ -47,16 +47,7 @@ bool isNetworkAddress(const QUrl &url)
 class UserInputWatch : public QObject
 {
 public:
-    // One for the application object; a new application object gets its own.
-    static void ensure()
-    {
-        static QPointer<UserInputWatch> watch;
-        if (watch)
-            return;
-        watch = new UserInputWatch();
-        watch->setParent(qApp);
-        qApp->installEventFilter(watch);
-    }
+    explicit UserInputWatch(QObject &owner) : QObject(&owner) { qApp->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -435,7 +426,6 @@ BrowserControl::BrowserControl(engine::BrowserProfile &profile, BrowserEvents &e
     : QWebEngineView(parent), m_events(events), m_profile(profile)
 {
     m_clock.start();
-    UserInputWatch::ensure();
     setPage(new BrowserPage(*this, events));
     m_framePosts.setPage(page());
     connect(this, &QWebEngineView::urlChanged, this, [this](const QUrl &address) {
@@ -479,6 +469,11 @@ BrowserControl::~BrowserControl()
         kept->retire();
         m_profile.keepPage(kept);
     }
+}
+
+void BrowserControl::watchUserInput(QObject &owner)
+{
+    new UserInputWatch(owner);
 }
 
 bool BrowserControl::isRetiredPage(const QWebEnginePage *page)

@@ -96,6 +96,9 @@ public:
     // one pop-up. The user pressed one (seen for every view at once).
     bool takeUserActivation();
     void noteUserInput();
+    // Watches the application's input for every control there is, as long
+    // as `owner` lives (the profile's, made once for the program).
+    static void watchUserInput(QObject &owner);
 
     // The engine's part of the view, even before anything is loaded. It must
     // exist before the window is first shown: added later, it makes the

@@ -2,6 +2,7 @@
 
 #include "channel/PageProtocol.h"
 #include "channel/PageSource.h"
+#include "engine/BrowserControl.h"
 #include "engine/DialogGate.h"
 #include "engine/EngineRules.h"
 #include "engine/PageReports.h"
@@ -41,6 +42,7 @@ BrowserProfile::BrowserProfile(QObject *parent)
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
 
+    BrowserControl::watchUserInput(*this);
     m_handOffScheme = new handoff::HandOffScheme(channel::pageProtocol(), this);
     m_dialogGate = new DialogGate(this);
     m_profile->installUrlSchemeHandler(channel::HandOffScheme, m_handOffScheme);

@@ -7,7 +7,6 @@
 #include "handoff/LoginHandOff.h"
 #include "platform/Error.h"
 #include "platform/FloatingPoint.h"
-#include "platform/FreedMemory.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NativeWindow.h"
 #include "platform/WarningBox.h"
@@ -68,20 +67,6 @@ Qt::WindowFlags formWindowFlags(QWidget *owner, Qt::WindowFlags asked)
     return owner ? PopUpWindowFlags : Qt::WindowFlags(Qt::Window);
 }
 
-// Once the program has been idle for a moment after a page loaded or a
-// window went, what it freed meanwhile goes back to the system.
-void returnFreedMemorySoon()
-{
-    static QTimer *const idle = [] {
-        auto *timer = new QTimer(qApp);
-        timer->setSingleShot(true);
-        timer->setInterval(1000);
-        QObject::connect(timer, &QTimer::timeout, &platform::returnFreedMemory);
-        return timer;
-    }();
-    idle->start();
-}
-
 } // namespace
 
 TMainForm::TMainForm(window::WindowContext &context, QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
@@ -117,7 +102,7 @@ TMainForm::TMainForm(window::WindowContext &context, QWidget *owner, StartPage s
     layout->addWidget(StatusBarMain);
     setCentralWidget(client);
     new FocusKeeper(*this, *WebBrowserMain); // the part a page's dialog turns off
-    connect(WebBrowserMain, &QWebEngineView::loadFinished, this, &returnFreedMemorySoon);
+    connect(WebBrowserMain, &QWebEngineView::loadFinished, this, [this] { m_context.returnFreedMemorySoon(); });
     m_loginHandOff = new handoff::LoginHandOff(*WebBrowserMain, this == MainForm() ? nullptr : MainForm()->m_loginHandOff,
                                                warnings(), this);
     connect(WebBrowserMain, &QWebEngineView::loadFinished, m_loginHandOff, &handoff::LoginHandOff::pageLoaded);
@@ -142,7 +127,7 @@ TMainForm::TMainForm(window::WindowContext &context, QWidget *owner, StartPage s
 
 TMainForm::~TMainForm()
 {
-    returnFreedMemorySoon();
+    m_context.returnFreedMemorySoon();
     if (ProgressBar && !ProgressBar->parent())
         delete ProgressBar;
     const bool main = this == MainForm();

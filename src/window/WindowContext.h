@@ -30,6 +30,10 @@ public:
     virtual void formActivated(TMainForm &form) = 0;
     // Called in the window's destructor, before its parts go.
     virtual void formGone(TMainForm &form) = 0;
+
+    // A page loaded or a window went: once the program has been idle for a
+    // moment, what it freed meanwhile goes back to the system.
+    virtual void returnFreedMemorySoon() = 0;
 };
 
 } // namespace window
