@@ -10,7 +10,6 @@
 #include "platform/FreedMemory.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NativeWindow.h"
-#include "platform/WarningBox.h"
 #include "startup/InstanceServer.h"
 #include "window/UnitWeb.h"
 
@@ -92,9 +91,8 @@ extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLoc
     });
     server.listen();
 
-    platform::setWarningPresenter(&platform::showWarningMessageBox);
-
     app::Program program;
+    program.warnings().setPresenter(&platform::showWarningMessageBox);
     running = &program;
     TMainForm *main = new TMainForm(program);
     QObject::connect(main, &TMainForm::closed, &application, &QCoreApplication::quit,
