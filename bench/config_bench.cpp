@@ -134,7 +134,16 @@ const struct
     qsizetype bytes;
 } Sizes[] = {{"64KB", 64 * 1024}, {"512KB", 512 * 1024}, {"4MB", 4 * 1024 * 1024 - 8 * 1024}};
 
-void quiet(const QString &) {}
+// Warnings are not shown while measuring.
+platform::WarningBox &quiet()
+{
+    static platform::WarningBox box = [] {
+        platform::WarningBox silent;
+        silent.setPresenter([](const QString &) {});
+        return silent;
+    }();
+    return box;
+}
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -148,7 +157,7 @@ double microsecondsPerRead(const QString &path, const char *expected)
 {
     QElapsedTimer once;
     once.start();
-    if (ReadConfigValueFrom(path, config::CustomerNumberKey) != QLatin1StringView(expected))
+    if (ReadConfigValueFrom(path, config::CustomerNumberKey, quiet()) != QLatin1StringView(expected))
         std::abort();
     const qint64 firstRead = qMax<qint64>(once.nsecsElapsed(), 1);
     const int reads = int(std::clamp<qint64>(qint64(200000000) / firstRead, 3, 2000));
@@ -157,7 +166,7 @@ double microsecondsPerRead(const QString &path, const char *expected)
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < reads; ++i)
-            ReadConfigValueFrom(path, config::CustomerNumberKey);
+            ReadConfigValueFrom(path, config::CustomerNumberKey, quiet());
         samples.append(timer.nsecsElapsed() / 1e3 / reads);
     }
     std::sort(samples.begin(), samples.end());
@@ -194,10 +203,9 @@ void printReadPeak(const QString &, const QString &) {}
 
 int main(int argc, char **argv)
 {
-    platform::setWarningPresenter(&quiet);
 #ifdef Q_OS_UNIX
     if (argc == 4 && qstrcmp(argv[1], "--peak") == 0) {
-        ReadConfigValueFrom(QFile::decodeName(argv[3]), config::CustomerNumberKey);
+        ReadConfigValueFrom(QFile::decodeName(argv[3]), config::CustomerNumberKey, quiet());
         std::printf("shape_peak_kb_%s %ld\n", argv[2], peakKilobytes());
         return 0;
     }
@@ -225,7 +233,7 @@ int main(int argc, char **argv)
             const QString path = dir.filePath(QStringLiteral("shape.config"));
             const QByteArray content = shape.make(size.bytes);
             writeFile(path, content);
-            const bool read = ReadConfigValueFrom(path, config::CustomerNumberKey) == QLatin1StringView(Expected);
+            const bool read = ReadConfigValueFrom(path, config::CustomerNumberKey, quiet()) == QLatin1StringView(Expected);
             const QString key = QStringLiteral("%1_%2").arg(QLatin1StringView(shape.name), QLatin1StringView(size.name));
             std::printf("shape_bytes_%s %lld\n", qPrintable(key), static_cast<long long>(content.size()));
             std::printf("shape_read_%s %d\n", qPrintable(key), read ? 1 : 0);
@@ -245,7 +253,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < 500; ++i)
-            BuildLoginRequest(QStringLiteral("http://127.0.0.1/login.aspx"));
+            BuildLoginRequest(QStringLiteral("http://127.0.0.1/login.aspx"), quiet());
         samples.append(timer.nsecsElapsed() / 1e3 / 500);
     }
     std::sort(samples.begin(), samples.end());

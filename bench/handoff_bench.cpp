@@ -3,6 +3,7 @@
 #include "GuiTestSupport.h"
 #include "HttpCaptureServer.h"
 #include "WarningRecorder.h"
+#include "handoff/LoginHandOff.h"
 #include "window/UnitWeb.h"
 
 #include <QElapsedTimer>
@@ -34,7 +35,7 @@ int main(int argc, char **argv)
     ShellProgram program;
     const int rounds = argc > 1 ? atoi(argv[1]) : 15;
     HttpCaptureServer server;
-    WarningRecorder warnings;
+    WarningRecorder warnings(program.warnings());
     writeAppConfig({{"url", server.urlString("/start")}, {"customerNumber", "C-1"}});
     TMainForm form(program);
     form.showMaximized();
@@ -43,9 +44,9 @@ int main(int argc, char **argv)
 
     QList<double> withHandOff, plain;
     for (int round = 0; round < rounds; ++round) { // alternating
-        form.setLoginHandOffEnabled(true);
+        form.loginHandOff().setEnabled(true);
         withHandOff.append(measure(form, server, round));
-        form.setLoginHandOffEnabled(false);
+        form.loginHandOff().setEnabled(false);
         plain.append(measure(form, server, round));
     }
     auto median = [](QList<double> values) {

@@ -144,8 +144,8 @@ int main(int argc, char **argv)
         std::printf("%s_shell_ms %.4f\n%s_base_ms %.4f\n", row.key, median(inShell), row.key, median(inSecond));
         std::fflush(stdout);
     }
-    if (!WarningRecorder::warnings().isEmpty())
-        std::fprintf(stderr, "warnings: %s\n", qPrintable(WarningRecorder::warnings().join(QStringLiteral(" | "))));
+    if (!warnings.warnings().isEmpty())
+        std::fprintf(stderr, "warnings: %s\n", qPrintable(warnings.warnings().join(QStringLiteral(" | "))));
     shell.hide();
     return 0;
 }

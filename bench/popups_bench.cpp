@@ -106,7 +106,7 @@ int main(int argc, char **argv)
     server.setPage("/popup", "<html><head><title>/popup</title></head><body><h1>pop-up</h1>"
                              "<script>addEventListener('load', () => setTimeout(() => window.close(), 50));</script>"
                              "</body></html>");
-    WarningRecorder warnings;
+    WarningRecorder warnings(program.warnings());
     writeAppConfig({{"url", server.urlString("/start")}, {"customerNumber", "C-1"}});
 
     std::unique_ptr<QWidget> window;

@@ -536,12 +536,14 @@ def parse_arguments(arguments):
         epilog="Environment: BENCH_RUNS, runs per condition (default 7); APPSHELL_DISPLAY, the first "
                "display number the bench's virtual displays may take (default 150 here, 90 for the "
                "display bench/run.sh starts; the first free number from there is taken). "
-               "Each run ends with the time it took ('bench time'): --startup took 283 s on 2 cores with "
-               "7 runs per condition; the full bench takes that and the other figures' time; "
+               "Each run ends with the time it took ('bench time'): --startup took 197 s on 15 processors with "
+               "9 runs per condition and one earlier build beside it; the full bench takes that and the "
+               "other figures' time; "
                "--config took 48 s.")
     part = parser.add_mutually_exclusive_group()
     part.add_argument("--startup", action="store_true",
-                      help="the start-up table alone (start to loaded, memory, per condition)")
+                      help="the start-up rows alone (start to loaded, memory, per condition, against the floor: a "
+                           "bare view that loads no OpenGL), with the second start in both conditions")
     part.add_argument("--frames", action="store_true",
                       help="a page with 20 frames loading, with and without the legacy page script, alone")
     part.add_argument("--reads", action="store_true",
@@ -552,7 +554,8 @@ def parse_arguments(arguments):
     part.add_argument("--config", action="store_true",
                       help="the settings reads by shape of app.config alone (no display, no engine)")
     part.add_argument("--handover", action="store_true",
-                      help="the second start's hand-over alone, against the floor (a bare connect)")
+                      help="the second start's hand-over alone, without a window manager and under openbox, "
+                           "against the floor (a bare connect)")
     parser.add_argument("--shell", action="append", default=[], metavar="NAME=DIR",
                         help="also run the shell built in DIR (a bin/ folder holding appshell and "
                              "libappshell-gui.so, an earlier build say) under NAME, alternating with "

@@ -7,9 +7,9 @@
 #include "app/Program.h"
 #include "app/QtTranslations.h"
 #include "config/ConfigFile.h"
+#include "platform/FreedMemory.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NativeWindow.h"
-#include "platform/WarningBox.h"
 #include "startup/InstanceServer.h"
 #include "window/UnitWeb.h"
 
@@ -53,6 +53,7 @@ extern "C" Q_DECL_EXPORT void appshell_refuse_start(const char *textUtf8, const 
 
 extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLockFile *election)
 {
+    platform::keepLargeBlocksMapped();
     // The engine's own start-up comes before the application object.
     app::prepareEngine();
     QCoreApplication::setApplicationName(startup::WindowClassName); // also the X11 WM_CLASS
@@ -90,9 +91,8 @@ extern "C" Q_DECL_EXPORT int appshell_run_first_copy(int argc, char **argv, QLoc
     });
     server.listen();
 
-    platform::setWarningPresenter(&platform::showWarningMessageBox);
-
     app::Program program;
+    program.warnings().setPresenter(&platform::showWarningMessageBox);
     running = &program;
     TMainForm *main = new TMainForm(program);
     QObject::connect(main, &TMainForm::closed, &application, &QCoreApplication::quit,

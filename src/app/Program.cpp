@@ -4,8 +4,11 @@
 #include "channel/PageProtocol.h"
 #include "engine/BrowserProfile.h"
 #include "engine/DialogGate.h"
+#include "engine/PageWindow.h"
 #include "legacy/LegacyDialogs.h"
 #include "legacy/LegacyPage.h"
+#include "platform/FreedMemory.h"
+#include "platform/NativeWindow.h"
 #include "services/DownloadManager.h"
 #include "services/PagePrinter.h"
 #include "window/Accessibility.h"
@@ -14,6 +17,7 @@
 
 #include <QAccessibleObject>
 #include <QApplication>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlScheme>
 
@@ -83,12 +87,17 @@ Program::Program(QObject *parent) : QObject(parent)
     accessibleProgram = this;
     QAccessible::installFactory(&programInterface);
     window::installAccessibility();
-    m_profile = new engine::BrowserProfile(*this, this);
+    platform::keepEmptyTitlesEmpty(*this);
+    m_profile = new engine::BrowserProfile(this);
     QWebEngineProfile &profile = *m_profile->profile();
     m_dialogs = new legacy::DialogRegistry(*m_profile, *this, this);
     legacy::attachLegacyPages(profile);
     // Downloads outlive the pop-ups they come from.
     m_downloads = new DownloadManager(&profile, m_profile->dialogGate(), this);
+    m_idle = new QTimer(this);
+    m_idle->setSingleShot(true);
+    m_idle->setInterval(1000);
+    connect(m_idle, &QTimer::timeout, &platform::returnFreedMemory);
 }
 
 Program::~Program()
@@ -120,6 +129,11 @@ void Program::formGone(TMainForm &form)
         m_mainForm = nullptr;
 }
 
+void Program::returnFreedMemorySoon()
+{
+    m_idle->start();
+}
+
 TMainForm *Program::MainForm() const
 {
     return m_mainForm;
@@ -132,16 +146,9 @@ TMainForm *Program::frontMost() const
     return m_mainForm;
 }
 
-void Program::tellUser(QWidget *window, const QString &text)
+engine::PageWindow &Program::makeDialogWindow(QWidget *owner, Qt::WindowFlags flags)
 {
-    if (auto *form = qobject_cast<TMainForm *>(window))
-        form->tellUser(text);
-}
-
-legacy::DialogWindow Program::makeDialogWindow(QWidget *owner, Qt::WindowFlags flags)
-{
-    auto *form = new TMainForm(*this, owner, TMainForm::StartPage::None, flags);
-    return {form, form->WebBrowserMain, form->StatusBarMain};
+    return *new TMainForm(*this, owner, TMainForm::StartPage::None, flags);
 }
 
 void Program::carryOut(BrowserControl &control, legacy::WindowCommand command)
@@ -151,7 +158,8 @@ void Program::carryOut(BrowserControl &control, legacy::WindowCommand command)
     auto *printer = control.findChild<PagePrinter *>(QString(), Qt::FindDirectChildrenOnly);
     switch (command) {
     case legacy::WindowCommand::FavoriteNotKept:
-        tellUser(window, legacy::FavoritesNotKeptText);
+        if (engine::PageWindow *shown = engine::PageWindow::of(window))
+            shown->tellUser(legacy::FavoritesNotKeptText);
         return;
     case legacy::WindowCommand::Print:
         if (printer)

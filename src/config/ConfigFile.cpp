@@ -263,19 +263,19 @@ QString readSettingFromSource(const QByteArray &source, const QString &key)
 
 } // namespace config
 
-QString ReadConfigValueFrom(const QString &path, const QString &key)
+QString ReadConfigValueFrom(const QString &path, const QString &key, platform::WarningBox &warnings)
 {
     try {
         return config::readSetting(path, key);
     } catch (const platform::Error &error) {
-        platform::showWarningBox(config::warningPrefix(key) + error.message());
+        warnings.show(config::warningPrefix(key) + error.message());
     } catch (const std::exception &error) {
-        platform::showWarningBox(config::warningPrefix(key) + QString::fromLocal8Bit(error.what()));
+        warnings.show(config::warningPrefix(key) + QString::fromLocal8Bit(error.what()));
     }
     return {};
 }
 
-QString ReadConfigValue(const QString &key)
+QString ReadConfigValue(const QString &key, platform::WarningBox &warnings)
 {
-    return ReadConfigValueFrom(config::configFilePath(), key);
+    return ReadConfigValueFrom(config::configFilePath(), key, warnings);
 }

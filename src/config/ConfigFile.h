@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace platform {
+class WarningBox;
+}
+
 // The settings of app.config, read anew at every use.
 namespace config {
 
@@ -31,9 +35,9 @@ QString readSettingFromSource(const QByteArray &source, const QString &key);
 } // namespace config
 
 // Reads `key` from app.config beside the program. Never fails towards the
-// caller: a failure shows the warning box (the key's prefix, then the
-// message) and yields empty text. Never writes the file.
-QString ReadConfigValue(const QString &key);
+// caller: a failure shows `warnings` (the key's prefix, then the message)
+// and yields empty text. Never writes the file.
+QString ReadConfigValue(const QString &key, platform::WarningBox &warnings);
 
 // The same, from an explicit file.
-QString ReadConfigValueFrom(const QString &path, const QString &key);
+QString ReadConfigValueFrom(const QString &path, const QString &key, platform::WarningBox &warnings);

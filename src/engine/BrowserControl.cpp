@@ -6,6 +6,7 @@
 #include "engine/PageReports.h"
 #include "handoff/FrameHandOff.h"
 #include "handoff/HandOffScheme.h"
+#include "login/HandOffRule.h"
 #include "login/LoginRequest.h"
 #include "channel/Tokens.h"
 #include "platform/Error.h"
@@ -46,16 +47,7 @@ bool isNetworkAddress(const QUrl &url)
 class UserInputWatch : public QObject
 {
 public:
-    // One for the application object; a new application object gets its own.
-    static void ensure()
-    {
-        static QPointer<UserInputWatch> watch;
-        if (watch)
-            return;
-        watch = new UserInputWatch();
-        watch->setParent(qApp);
-        qApp->installEventFilter(watch);
-    }
+    explicit UserInputWatch(QObject &owner) : QObject(&owner) { qApp->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -434,7 +426,6 @@ BrowserControl::BrowserControl(engine::BrowserProfile &profile, BrowserEvents &e
     : QWebEngineView(parent), m_events(events), m_profile(profile)
 {
     m_clock.start();
-    UserInputWatch::ensure();
     setPage(new BrowserPage(*this, events));
     m_framePosts.setPage(page());
     connect(this, &QWebEngineView::urlChanged, this, [this](const QUrl &address) {
@@ -480,6 +471,11 @@ BrowserControl::~BrowserControl()
     }
 }
 
+void BrowserControl::watchUserInput(QObject &owner)
+{
+    new UserInputWatch(owner);
+}
+
 bool BrowserControl::isRetiredPage(const QWebEnginePage *page)
 {
     return page && page->property(BrowserPage::RetiredProperty).toBool();
@@ -492,22 +488,8 @@ engine::DialogGate &BrowserControl::dialogGate() const
 
 void BrowserControl::handOffIssued(const BrowserTarget &target)
 {
-    if (!m_handOffs.counting()) {
-        // The user's input, in any window of the program, is seen on its
-        // way while the count runs.
-        qApp->installEventFilter(this);
-    }
-    m_handOffs.handedOff(m_clock.elapsed());
     if (!target.isTopLevel)
         m_framesAwaitingAnswer.insert(target.frameTicket);
-}
-
-void BrowserControl::startCountAgain()
-{
-    if (!m_handOffs.counting())
-        return;
-    m_handOffs.startAgain();
-    qApp->removeEventFilter(this);
 }
 
 void BrowserControl::noteUserInput()
@@ -521,29 +503,6 @@ bool BrowserControl::takeUserActivation()
     return at >= 0 && m_clock.elapsed() - at <= engine::UserActivationLifespanMs;
 }
 
-void BrowserControl::userActed()
-{
-    startCountAgain();
-}
-
-bool BrowserControl::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::KeyPress:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-        // The user's own, from the window system; not the engine handing a
-        // key the page left alone back to the view (the same key again).
-        if (event->spontaneous())
-            userActed();
-        break;
-    default:
-        break;
-    }
-    return QWebEngineView::eventFilter(watched, event);
-}
-
 void BrowserControl::createEngineView()
 {
     if (!focusProxy())
@@ -555,7 +514,7 @@ void BrowserControl::Navigate(const QString &address)
     const QUrl url = QUrl::fromUserInput(address);
     if (address.trimmed().isEmpty() || !url.isValid())
         throw cannotOpen(address);
-    userActed(); // an address the shell itself loads
+    emit navigatedByShell();
     load(url);
 }
 
@@ -572,14 +531,16 @@ void BrowserControl::Navigate2(const QString &address, const BrowserTarget &targ
                           engine::pageOrigin(target.topDocument), {asWritten.navigation, asWritten.token});
         return;
     }
-    const QString origin = asWritten.leftOrigin.isEmpty() ? engine::pageOrigin(url) : asWritten.leftOrigin;
-    if (!asWritten.navigation.isValid() || asWritten.pageOrigin.isEmpty()) {
+    const QString leftOrigin = engine::pageOrigin(asWritten.leftDocument);
+    const QString origin = leftOrigin.isEmpty() ? engine::pageOrigin(url) : leftOrigin;
+    const QString pageOrigin = asWritten.leftIsApplication ? leftOrigin : QString();
+    if (!asWritten.navigation.isValid() || pageOrigin.isEmpty()) {
         loadLoginPost(url, postData, headers, origin);
         return;
     }
     m_issuedLogin = url; // until the page says how it wrote the address
     QPointer<BrowserControl> self(this);
-    handoff::askAddressesAsWritten(page(), [self, url, postData, headers, asWritten, origin](const QStringList &written) {
+    handoff::askAddressesAsWritten(page(), [self, url, postData, headers, asWritten, origin, pageOrigin](const QStringList &written) {
         if (!self || self->m_issuedLogin != url)
             return; // another navigation since
         const QString text = login::AddressAsWritten(written, asWritten.navigation);
@@ -589,7 +550,7 @@ void BrowserControl::Navigate2(const QString &address, const BrowserTarget &targ
         }
         const QString action = AppendMachineMarker(text, asWritten.token);
         self->m_issuedLogin = QUrl(action);
-        handoff::postFromTopDocument(self->page(), action, engine::formFields(postData), asWritten.pageOrigin,
+        handoff::postFromTopDocument(self->page(), action, engine::formFields(postData), pageOrigin,
                                      [self, url, postData, headers, origin](bool posted) {
                                          // The document changed meanwhile: the shell's own request.
                                          if (self && !posted)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "handoff/FramePostQueue.h"
-#include "login/HandOffRule.h"
+#include "handoff/LoginBrowser.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -17,35 +17,9 @@ class DialogGate;
 
 class BrowserControl;
 
-// The browser object a navigation belongs to: the top-level page, or one of
-// its frames. A frame is known by the ticket its navigation was given: a
-// login navigation of a frame brings that frame to the shell's hand-off page,
-// which answers to the ticket (see handoff/FrameHandOff.h).
-struct BrowserTarget
-{
-    bool isTopLevel = true;
-    QString frameTicket;
-    QUrl topDocument; // for a frame: the top document when it navigated
-};
-
-struct NavigationRequest
-{
-    QUrl url;
-    QWebEnginePage::NavigationType type = QWebEnginePage::NavigationTypeOther;
-    BrowserTarget target;
-    // For a frame: the address of the top document it is in.
-    QUrl topDocument;
-    // The document the navigation leaves: at the top level, and for a frame
-    // the login page whose form the user submitted (the engine names no other).
-    QUrl sourceDocument;
-    // A form of a login page that the user submitted (what the user typed
-    // there), as its document said; not one the page's script submitted.
-    bool userSubmittedLoginForm = false;
-    // A redirect of a request that carries the login data (the hand-off's
-    // POST, at the top level or in a frame): a 307 or 308 would send the
-    // body again to where it leads.
-    bool carriesLoginData = false;
-};
+// The navigations the control reports, as the login hand-off knows them.
+using BrowserTarget = handoff::BrowserTarget;
+using NavigationRequest = handoff::NavigationRequest;
 
 // What the window answers for its browser control. Called on the GUI thread
 // with the engine's arguments, unfiltered.
@@ -90,8 +64,9 @@ enum BrowserReadyState {
 // The browser control of one shell window: a web view whose page reports
 // every navigation, new window, close request and load step to the window.
 // Its page belongs to the program's profile (engine::BrowserProfile), which
-// whoever makes the control hands it.
-class BrowserControl : public QWebEngineView
+// whoever makes the control hands it. Its window's login hand-off takes over
+// its login navigations through it.
+class BrowserControl : public QWebEngineView, public handoff::LoginBrowser
 {
     Q_OBJECT
 
@@ -103,50 +78,17 @@ public:
     // that cannot be loaded at all.
     void Navigate(const QString &address);
 
-    // Loads `address` into `target` as a POST of `postData` with the header
-    // lines of `headers`. Throws platform::Error when it cannot be issued.
-    // Into a frame: the fields are posted once the frame shows its hand-off
-    // page; a frame that is gone by then gets nothing.
-    //
-    // `asWritten` names the page's own navigation the login request stands
-    // for: where its document kept the address as the page wrote it (the
-    // engine hands the shell a re-encoded one), `address` is `asWritten`'s
-    // text marked the same way. At the top level only the document of
-    // `pageOrigin` may post it itself, by a form; none named, or its text
-    // not kept or the same, the request goes as `address`, with the
-    // `Origin` of the page the navigation leaves (`leftOrigin`; none: the
-    // login page's own), as a form of that page would.
-    struct AsWritten
-    {
-        QUrl navigation; // as the engine handed it over
-        QString token;   // of `address`'s marker
-        QString pageOrigin;
-        QString leftOrigin;
-    };
-    void Navigate2(const QString &address, const BrowserTarget &target,
-                   const QByteArray &postData, const QString &headers, const AsWritten &asWritten = {});
-
-    // No login request will come for `target`: a frame waiting for one says
-    // so instead of waiting on.
-    void AbandonNavigate2(const BrowserTarget &target);
+    // The login request standing for a navigation (handoff::LoginBrowser).
+    using AsWritten = handoff::AsWritten;
+    void Navigate2(const QString &address, const BrowserTarget &target, const QByteArray &postData,
+                   const QString &headers, const AsWritten &asWritten = {}) override;
+    void AbandonNavigate2(const BrowserTarget &target) override;
+    void handOffIssued(const BrowserTarget &target) override;
+    void stopNavigation() override { m_stopNavigation = true; }
+    QUrl topAddress() const override { return url(); }
+    bool showsHandOffAnswer() const override { return m_showsHandOffAnswer; }
 
     int ReadyState() const { return m_readyState; }
-
-    // This control's login hand-offs in a row (login::HandOffLoop): input
-    // anywhere in the program, an address the shell loads itself, or a page
-    // of the application other than a login page (startCountAgain) starts
-    // the count again.
-    bool mayHandOff() const { return m_handOffs.allows(m_clock.elapsed()); }
-    void handOffIssued(const BrowserTarget &target);
-    void startCountAgain();
-    // The top document is the answer to a hand-off's POST (after the
-    // server's redirects): a refusing server's error page, say, which sends
-    // the browser back to the login page by itself.
-    bool showsHandOffAnswer() const { return m_showsHandOffAnswer; }
-    // Called from the before-navigate event: the navigation is stopped
-    // outright (in a frame too, where a cancelled login navigation is
-    // otherwise brought to the frame's hand-off page).
-    void stopNavigation() { m_stopNavigation = true; }
 
     // Takes the user's last key or mouse button in this view when it came
     // within engine::UserActivationLifespanMs and nothing took it yet: one
@@ -154,6 +96,9 @@ public:
     // one pop-up. The user pressed one (seen for every view at once).
     bool takeUserActivation();
     void noteUserInput();
+    // Watches the application's input for every control there is, as long
+    // as `owner` lives (the profile's, made once for the program).
+    static void watchUserInput(QObject &owner);
 
     // The engine's part of the view, even before anything is loaded. It must
     // exist before the window is first shown: added later, it makes the
@@ -188,6 +133,8 @@ signals:
     void documentChanged();
     // A frame of the page starts loading a new document from `address`.
     void frameDocumentStarting(const QUrl &address);
+    // The shell itself loads an address (Navigate), not the page.
+    void navigatedByShell();
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -200,8 +147,6 @@ private:
     void recoverFromRendererLoss();
     void renewEnginePage();
     void reportProgress();
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void userActed();
 
     BrowserEvents &m_events;
     engine::BrowserProfile &m_profile;
@@ -215,7 +160,6 @@ private:
     QList<qint64> m_rendererLosses;
     QUrl m_pageAddress;
     QUrl m_renewedAddress; // brought back after a renderer loss, until its load ends
-    login::HandOffLoop m_handOffs;
     QUrl m_issuedLogin;           // the top-level hand-off just loaded, until its navigation starts
     bool m_loginInFlight = false; // the top-level navigation is the hand-off's POST (and its redirects)
     QUrl m_loginPostUrl;          // the shell's own hand-off POST, until its request goes out

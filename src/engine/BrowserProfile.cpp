@@ -2,6 +2,7 @@
 
 #include "channel/PageProtocol.h"
 #include "channel/PageSource.h"
+#include "engine/BrowserControl.h"
 #include "engine/DialogGate.h"
 #include "engine/EngineRules.h"
 #include "engine/PageReports.h"
@@ -29,8 +30,8 @@ QWebEngineScript makeScript(const QString &name, const QString &source, QWebEngi
 
 } // namespace
 
-BrowserProfile::BrowserProfile(WindowNotices &notices, QObject *parent)
-    : QObject(parent), m_notices(notices), m_reportPrefix(makeReportPrefix()), m_scriptProtocol(channel::pageProtocol(m_reportPrefix))
+BrowserProfile::BrowserProfile(QObject *parent)
+    : QObject(parent), m_reportPrefix(makeReportPrefix()), m_scriptProtocol(channel::pageProtocol(m_reportPrefix))
 {
     m_profile = new QWebEngineProfile(QStringLiteral("appshell"), this);
     m_profile->setHttpUserAgent(UserAgent);
@@ -41,8 +42,9 @@ BrowserProfile::BrowserProfile(WindowNotices &notices, QObject *parent)
     settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
 
+    BrowserControl::watchUserInput(*this);
     m_handOffScheme = new handoff::HandOffScheme(channel::pageProtocol(), this);
-    m_dialogGate = new DialogGate(notices, this);
+    m_dialogGate = new DialogGate(this);
     m_profile->installUrlSchemeHandler(channel::HandOffScheme, m_handOffScheme);
 
     m_pageScripts = {

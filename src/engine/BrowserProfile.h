@@ -18,7 +18,6 @@ class HandOffScheme;
 namespace engine {
 
 class DialogGate;
-class WindowNotices;
 
 // Whether a request of a scheme of the shell's own, made by `control`'s
 // page, may go on (see BrowserProfile::admitRequests).
@@ -37,8 +36,7 @@ class BrowserProfile : public QObject
     Q_OBJECT
 
 public:
-    // `notices` tells the user in a window what the profile's parts refused there.
-    explicit BrowserProfile(WindowNotices &notices, QObject *parent = nullptr);
+    explicit BrowserProfile(QObject *parent = nullptr);
     ~BrowserProfile() override;
 
     QWebEngineProfile *profile() const { return m_profile; }
@@ -58,7 +56,6 @@ public:
 
     // The one rule for every dialog the program's pages cause.
     DialogGate &dialogGate() const { return *m_dialogGate; }
-    WindowNotices &notices() const { return m_notices; }
 
     // Requests of a scheme of the shell's own pass `admission` first, with
     // the control whose page makes them; refused ones are blocked.
@@ -77,7 +74,6 @@ public:
     bool mayOpenWindow(bool askedByUser) const;
 
 private:
-    WindowNotices &m_notices;
     QWebEngineProfile *m_profile = nullptr;
     QString m_reportPrefix;
     QJsonObject m_scriptProtocol;

@@ -1,7 +1,7 @@
 #include "engine/DialogGate.h"
 
 #include "engine/BrowserControl.h"
-#include "engine/WindowNotices.h"
+#include "engine/PageWindow.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -11,7 +11,7 @@
 
 namespace engine {
 
-DialogGate::DialogGate(WindowNotices &notices, QObject *parent) : QObject(parent), m_notices(notices)
+DialogGate::DialogGate(QObject *parent) : QObject(parent)
 {
     m_steady.start();
     m_clock = [this] { return m_steady.elapsed(); };
@@ -126,8 +126,8 @@ QCheckBox *DialogGate::stopBox(const Ticket &ticket, QWidget *parent) const
 
 void DialogGate::reportStopped(QWidget *view) const
 {
-    if (view)
-        m_notices.tellUser(view->window(), DialogsStoppedText);
+    if (PageWindow *window = PageWindow::of(view))
+        window->tellUser(DialogsStoppedText);
 }
 
 int DialogGate::exec(QDialog &dialog, QWidget *view)

@@ -18,8 +18,6 @@ class QWidget;
 
 namespace engine {
 
-class WindowNotices;
-
 // Every dialog a page causes passes here, whatever its kind (boxes, modal
 // and modeless dialogs, printing, sign-in, a download's save dialog): one
 // rule (DialogRules.h) decides whether it is shown, offers the way to stop
@@ -33,8 +31,7 @@ class DialogGate : public QObject
     Q_OBJECT
 
 public:
-    // A stopped document's window is told so through `notices`.
-    explicit DialogGate(WindowNotices &notices, QObject *parent = nullptr);
+    explicit DialogGate(QObject *parent = nullptr);
     ~DialogGate() override;
 
     // Milliseconds on a steady clock (tests give their own).
@@ -113,7 +110,6 @@ private:
 
     Clock m_clock;
     QElapsedTimer m_steady;
-    WindowNotices &m_notices;
     QHash<Key, Document> m_documents;
     QHash<const QWidget *, PageDialogs> m_pages;
     QSet<const QWidget *> m_watched;

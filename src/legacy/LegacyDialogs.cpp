@@ -4,18 +4,16 @@
 #include "channel/Tokens.h"
 #include "engine/BrowserControl.h"
 #include "engine/DialogGate.h"
-#include "engine/WindowNotices.h"
 #include "engine/EngineRules.h"
+#include "engine/PageWindow.h"
 #include "legacy/LegacyDialogRules.h"
 #include "platform/NativeWindow.h"
 #include "platform/WindowTitle.h"
 
-#include <QBoxLayout>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHash>
-#include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -32,13 +30,6 @@ namespace {
 // a close box and nothing else.
 constexpr Qt::WindowFlags DialogWindowFlags =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-
-// What a window's page is shown in: it takes no input while the page waits.
-QWidget *clientOf(QWidget *window)
-{
-    auto *form = qobject_cast<QMainWindow *>(window);
-    return form ? form->centralWidget() : nullptr;
-}
 
 void replyWith(QWebEngineUrlRequestJob *job, const QByteArray &body)
 {
@@ -106,7 +97,7 @@ private:
     QPointer<BrowserControl> m_owner;
     QJsonArray m_arguments;
     QUrl m_callerOrigin;
-    QPointer<QMainWindow> m_form;
+    QPointer<QWidget> m_form;
     QPointer<BrowserControl> m_browser;
     QPointer<QWidget> m_callerWindow;
     bool m_holding = false;
@@ -123,24 +114,22 @@ PageDialog::PageDialog(DialogRegistry &registry, const DialogRequest &request, B
 {
     QWidget *owner = caller.window();
     m_callerWindow = owner;
-    const DialogWindow made = registry.windows().makeDialogWindow(owner, DialogWindowFlags);
-    QMainWindow *form = made.window;
+    engine::PageWindow &made = registry.windows().makeDialogWindow(owner, DialogWindowFlags);
+    QWidget *form = &made.widget();
     m_form = form;
-    m_browser = made.browser;
+    m_browser = &made.browser();
     form->setProperty("appshellDialogId", m_id);
     setParent(form);
     form->installEventFilter(this);
 
     const DialogFeatures features = parseDialogFeatures(request.features);
-    made.statusBar->setVisible(features.status);
-    int below = made.statusBar->height();
+    made.showStatusBar(features.status);
+    int below = made.statusBarHeight();
     // A page that opens dialogs again and again (a frame of another site,
     // each time one closes) is offered the way out every page dialog offers.
-    auto *layout = form->centralWidget() ? qobject_cast<QBoxLayout *>(form->centralWidget()->layout()) : nullptr;
-    if (layout)
-        m_stop = caller.dialogGate().stopBox(ticket, form);
+    m_stop = caller.dialogGate().stopBox(ticket, form);
     if (m_stop) {
-        layout->insertWidget(layout->indexOf(made.statusBar), m_stop);
+        made.addBar(*m_stop, engine::PageWindow::BarPlace::AboveStatusBar);
         below += m_stop->sizeHint().height();
     }
     QScreen *screen = owner && owner->screen() ? owner->screen() : form->screen();
@@ -150,7 +139,7 @@ PageDialog::PageDialog(DialogRegistry &registry, const DialogRequest &request, B
     if (!features.resizable)
         form->setFixedSize(placed.size());
 
-    BrowserControl *browser = made.browser;
+    BrowserControl *browser = &made.browser();
     connect(browser, &QWebEngineView::titleChanged, form,
             [form](const QString &title) { form->setWindowTitle(platform::titleAsWritten(title)); });
     connect(browser, &QWebEngineView::loadStarted, this, &PageDialog::checkProcess);
@@ -303,7 +292,7 @@ void PageDialog::removeForm()
     if (m_browser)
         m_browser->dialogGate().endFor(*m_browser);
     if (m_browser && m_browser->dialogGate().isRunning(m_browser)) {
-        QPointer<QMainWindow> form = m_form;
+        QPointer<QWidget> form = m_form;
         const QWidget *browser = m_browser;
         connect(&m_browser->dialogGate(), &engine::DialogGate::endedFor, form, [form, browser](QWidget *view) {
             if (view == browser && form)
@@ -336,13 +325,13 @@ void PageDialog::release()
 
 void PageDialog::updateCallerInput(QWidget *window)
 {
-    QWidget *client = clientOf(window);
-    if (!client)
+    engine::PageWindow *shellWindow = engine::PageWindow::of(window);
+    if (!shellWindow)
         return;
     bool waiting = false;
     for (const QPointer<PageDialog> &dialog : std::as_const(all()))
         waiting = waiting || (dialog && dialog->holds(window));
-    client->setEnabled(!waiting);
+    shellWindow->setTakesInput(!waiting);
 }
 
 // A dialog's page given a process whose script waits for a dialog could
@@ -363,6 +352,13 @@ void PageDialog::checkProcess()
 }
 
 namespace {
+
+// Said in the status bar of the window of `control`'s page.
+void tellUser(BrowserControl &control, const QString &text)
+{
+    if (engine::PageWindow *window = engine::PageWindow::of(&control))
+        window->tellUser(text);
+}
 
 class DialogSchemeHandler : public QWebEngineUrlSchemeHandler
 {
@@ -421,7 +417,7 @@ public:
             // Said only while the program is at its bound: the page's word
             // alone makes no window say what is not so.
             if (!m_registry.profile().mayOpenWindow(false))
-                m_registry.profile().notices().tellUser(caller->window(), engine::TooManyWindowsText);
+                tellUser(*caller, engine::TooManyWindowsText);
             replyWith(job, dialogStateReply(true));
             return;
         case DialogRequest::Kind::Modal:
@@ -436,7 +432,7 @@ public:
         // Bounded for the whole program, unless the user just asked for it.
         const bool tooMany = !m_registry.profile().mayOpenWindow(caller->takeUserActivation());
         if (tooMany)
-            m_registry.profile().notices().tellUser(caller->window(), engine::TooManyWindowsText);
+            tellUser(*caller, engine::TooManyWindowsText);
         // The program's one rule for page dialogs: a stopped document's
         // request is answered at once, as if cancelled (its window says so).
         const engine::DialogGate::Ticket ticket =

@@ -12,7 +12,10 @@
 #include <QWebEngineUrlRequestInfo>
 
 class BrowserControl;
-class QMainWindow;
+
+namespace engine {
+class PageWindow;
+}
 
 // The shell's side of showModalDialog and showModelessDialog: every dialog
 // is a window of the shell's own class, owned by the window of the page that
@@ -27,14 +30,6 @@ class PageDialog;
 // does not answer by then (hung, or its process gone) returns undefined.
 inline constexpr int ReturnValueWaitMs = 5000;
 
-// A shell window to show a dialog's page in, loading nothing yet: its
-// browser control and its status bar.
-struct DialogWindow
-{
-    QMainWindow *window = nullptr;
-    BrowserControl *browser = nullptr;
-    QWidget *statusBar = nullptr;
-};
 
 // What dialogs need of the program's windows, which the program implements.
 class DialogWindows
@@ -43,7 +38,7 @@ public:
     virtual ~DialogWindows() = default;
     // Makes a window for a dialog's page, owned by `owner`, with the given
     // window flags.
-    virtual DialogWindow makeDialogWindow(QWidget *owner, Qt::WindowFlags flags) = 0;
+    virtual engine::PageWindow &makeDialogWindow(QWidget *owner, Qt::WindowFlags flags) = 0;
     // Carries out what a page asked of its window (`control`'s): told after
     // the page's call has returned, so a print renders a page that goes on.
     virtual void carryOut(BrowserControl &control, WindowCommand command) = 0;
@@ -51,8 +46,7 @@ public:
 
 // Every dialog the program's pages opened, and the requests for them in
 // flight. Owned by the program object; answers the dialog scheme of
-// `profile`, whose pages' windows count towards its bound of windows and
-// whose notices tell a window that its page's dialog was refused.
+// `profile`, whose pages' windows count towards its bound of windows.
 class DialogRegistry : public QObject, public engine::RequestAdmission
 {
 public:

@@ -14,9 +14,9 @@ const QString LoginHeaderText =
 
 namespace {
 
-QString readCustomerNumber()
+std::function<QString()> customerNumberReader(platform::WarningBox &warnings)
 {
-    return ReadConfigValue(config::CustomerNumberKey);
+    return [&warnings] { return ReadConfigValue(config::CustomerNumberKey, warnings); };
 }
 
 bool isAsciiDigitOrLetter(uint code)
@@ -110,9 +110,9 @@ QString BuildLoginBody(const QString &machineCode, const std::function<QString()
         + QStringLiteral("&Flag=") + f + QStringLiteral("&CustomerNumber=") + c;
 }
 
-QString BuildLoginBody(const QString &machineCode)
+QString BuildLoginBody(const QString &machineCode, platform::WarningBox &warnings)
 {
-    return BuildLoginBody(machineCode, readCustomerNumber);
+    return BuildLoginBody(machineCode, customerNumberReader(warnings));
 }
 
 QString unsendableCharacterText(const QString &value)
@@ -170,9 +170,9 @@ LoginRequest BuildLoginRequest(const QString &address, const QString &machineCod
     return request;
 }
 
-LoginRequest BuildLoginRequest(const QString &address)
+LoginRequest BuildLoginRequest(const QString &address, platform::WarningBox &warnings)
 {
     const QString machineCode = GetMachineCode();
     return BuildLoginRequest(address, machineCode, QDateTime::currentDateTime(),
-                             readCustomerNumber);
+                             customerNumberReader(warnings));
 }

@@ -5,6 +5,10 @@
 #include <QString>
 #include <functional>
 
+namespace platform {
+class WarningBox;
+}
+
 // The client code of this build: sent as MacCode and mixed into Flag.
 extern const QString ClientMacCode;
 
@@ -34,13 +38,14 @@ QString FormEncode(const QString &text);
 // Lowercase hex MD5 of the uppercase hex MD5 of ClientMacCode + machine code.
 QString MakeLoginFlag(const QString &machineCode);
 
-// Reads customerNumber from app.config at the moment of the call.
-QString BuildLoginBody(const QString &machineCode);
+// Reads customerNumber from app.config at the moment of the call; a failed
+// read shows `warnings`.
+QString BuildLoginBody(const QString &machineCode, platform::WarningBox &warnings);
 QString BuildLoginBody(const QString &machineCode, const std::function<QString()> &customerNumber);
 
 // Throws platform::Error when the customer number holds a character that
 // does not fit one byte (unsendableCharacterText).
-LoginRequest BuildLoginRequest(const QString &address);
+LoginRequest BuildLoginRequest(const QString &address, platform::WarningBox &warnings);
 LoginRequest BuildLoginRequest(const QString &address, const QString &machineCode,
                                const QDateTime &localTime,
                                const std::function<QString()> &customerNumber);

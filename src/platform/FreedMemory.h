@@ -9,4 +9,13 @@ namespace platform {
 // Where the C library offers no such call this does nothing.
 void returnFreedMemory();
 
+// Large blocks (a window's picture buffers) get pages of their own, which go
+// back to the system as each is freed, for as long as the program runs. The
+// C library otherwise takes a freed large block as the size to keep in its
+// heap from then on: once the window manager had resized the window, its
+// next buffers stayed in the heap, about 4 MB the program held for good.
+// Called before anything is allocated for a window; where the C library
+// offers no such setting this does nothing.
+void keepLargeBlocksMapped();
+
 } // namespace platform

@@ -1,6 +1,8 @@
 #include "services/PageServices.h"
 
+#include "engine/BrowserControl.h"
 #include "engine/DialogGate.h"
+#include "engine/PageWindow.h"
 #include "platform/MessageBoxes.h"
 #include "services/FindBar.h"
 #include "services/PagePrinter.h"
@@ -8,7 +10,6 @@
 
 #include <QAction>
 #include <QAuthenticator>
-#include <QBoxLayout>
 #include <QChildEvent>
 #include <QInputDialog>
 #include <QSslCertificate>
@@ -22,29 +23,30 @@
 
 using services::ShellCommand;
 
-PageServices::PageServices(QWidget &window, QWebEngineView &browser, QBoxLayout &layout, engine::DialogGate &dialogGate)
-    : QObject(&window), m_window(window), m_view(browser), m_layout(layout), m_gate(dialogGate)
+PageServices::PageServices(engine::PageWindow &window)
+    : QObject(&window.widget()), m_shellWindow(window), m_window(window.widget()), m_view(window.browser())
 {
+    BrowserControl &browser = m_view;
     QWebEnginePage *page = browser.page();
 
     m_printer = new PagePrinter(browser, gate());
 
     for (ShellCommand command : services::ShellCommands) {
-        auto *action = new QAction(&window);
+        auto *action = new QAction(&m_window);
         action->setShortcuts(services::shortcutsFor(command));
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, command] { platform::guarded([&] { run(command); }); });
-        window.addAction(action);
+        m_window.addAction(action);
         m_actions.insert(command, action);
     }
     // Escape belongs to the page, except while it is shown fullscreen.
-    m_leaveFullScreen = new QAction(&window);
+    m_leaveFullScreen = new QAction(&m_window);
     m_leaveFullScreen->setShortcut(QKeySequence(Qt::Key_Escape));
     m_leaveFullScreen->setShortcutContext(Qt::WindowShortcut);
     m_leaveFullScreen->setEnabled(false);
     connect(m_leaveFullScreen, &QAction::triggered, this,
             [this] { m_view.triggerPageAction(QWebEnginePage::ExitFullScreen); });
-    window.addAction(m_leaveFullScreen);
+    m_window.addAction(m_leaveFullScreen);
 
     // window.print() asks here; the dialog opens once the engine's call returned.
     connect(page, &QWebEnginePage::printRequested, this, [this] {
@@ -83,13 +85,18 @@ PageServices::PageServices(QWidget &window, QWebEngineView &browser, QBoxLayout 
         watchForWheel(child);
 }
 
+engine::DialogGate &PageServices::gate() const
+{
+    return m_view.dialogGate();
+}
+
 FindBar *PageServices::findBar()
 {
     // Made when first asked for: most windows never search, and a start
     // that builds it holds the page's first load back.
     if (!m_findBar) {
-        m_findBar = new FindBar(m_view, m_layout.parentWidget());
-        m_layout.insertWidget(m_layout.indexOf(&m_view) + 1, m_findBar);
+        m_findBar = new FindBar(m_view, &m_window);
+        m_shellWindow.addBar(*m_findBar, engine::PageWindow::BarPlace::BelowPage);
     }
     return m_findBar;
 }
@@ -185,24 +192,13 @@ void PageServices::changeFullScreen(QWebEngineFullScreenRequest request)
         if (m_window.isFullScreen())
             return;
         m_stateBeforeFullScreen = m_window.windowState();
-        // Only the page: no find bar, no status bar.
-        for (int i = 0; i < m_layout.count(); ++i) {
-            QWidget *widget = m_layout.itemAt(i)->widget();
-            if (widget && widget != &m_view && widget->isVisible()) {
-                m_hiddenForFullScreen.append(widget);
-                widget->hide();
-            }
-        }
+        m_shellWindow.showChrome(false); // the page alone
         m_window.showFullScreen();
         m_leaveFullScreen->setEnabled(true);
         return;
     }
     m_leaveFullScreen->setEnabled(false);
-    for (const QPointer<QWidget> &widget : std::as_const(m_hiddenForFullScreen)) {
-        if (widget)
-            widget->show();
-    }
-    m_hiddenForFullScreen.clear();
+    m_shellWindow.showChrome(true);
     m_window.setWindowState(m_stateBeforeFullScreen & ~Qt::WindowFullScreen);
 }
 

@@ -7,10 +7,10 @@
 #include <QPointer>
 #include <QUrl>
 
+class BrowserControl;
 class FindBar;
 class PagePrinter;
 class QAction;
-class QBoxLayout;
 class QWebEngineCertificateError;
 class QWebEngineClientCertificateSelection;
 class QWebEngineFullScreenRequest;
@@ -19,6 +19,7 @@ class QWidget;
 
 namespace engine {
 class DialogGate;
+class PageWindow;
 }
 
 // What a shell window does for its page's requests to the host, and the
@@ -30,9 +31,9 @@ class PageServices : public QObject
     Q_OBJECT
 
 public:
-    // The find bar goes into `layout` right below the browser control, the
-    // first time it is asked for. The page's dialogs run under `gate`.
-    PageServices(QWidget &window, QWebEngineView &browser, QBoxLayout &layout, engine::DialogGate &gate);
+    // For the page of `window`; the find bar goes right below the page, the
+    // first time it is asked for.
+    explicit PageServices(engine::PageWindow &window);
 
     FindBar *findBar();
     PagePrinter *printer() const { return m_printer; }
@@ -43,23 +44,21 @@ protected:
 
 private:
     void run(services::ShellCommand command);
-    engine::DialogGate &gate() const { return m_gate; }
+    engine::DialogGate &gate() const;
     void refuseCertificate(const QWebEngineCertificateError &error);
     void showRefusedCertificate(bool loaded);
     void chooseClientCertificate(QWebEngineClientCertificateSelection selection);
     void changeFullScreen(QWebEngineFullScreenRequest request);
     void watchForWheel(QObject *child);
 
+    engine::PageWindow &m_shellWindow;
     QWidget &m_window;
-    QWebEngineView &m_view;
-    QBoxLayout &m_layout;
-    engine::DialogGate &m_gate;
+    BrowserControl &m_view;
     FindBar *m_findBar = nullptr;
     PagePrinter *m_printer = nullptr;
     QMap<services::ShellCommand, QAction *> m_actions;
     QAction *m_leaveFullScreen = nullptr;
     Qt::WindowStates m_stateBeforeFullScreen;
-    QList<QPointer<QWidget>> m_hiddenForFullScreen;
     QUrl m_refusedAddress;
     QString m_refusedFault;
 };

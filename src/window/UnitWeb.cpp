@@ -4,11 +4,9 @@
 #include "engine/BrowserProfile.h"
 #include "engine/DialogGate.h"
 #include "engine/EngineRules.h"
-#include "login/HandOffRule.h"
-#include "login/LoginRequest.h"
+#include "handoff/LoginHandOff.h"
 #include "platform/Error.h"
 #include "platform/FloatingPoint.h"
-#include "platform/FreedMemory.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NativeWindow.h"
 #include "platform/WarningBox.h"
@@ -69,20 +67,6 @@ Qt::WindowFlags formWindowFlags(QWidget *owner, Qt::WindowFlags asked)
     return owner ? PopUpWindowFlags : Qt::WindowFlags(Qt::Window);
 }
 
-// Once the program has been idle for a moment after a page loaded or a
-// window went, what it freed meanwhile goes back to the system.
-void returnFreedMemorySoon()
-{
-    static QTimer *const idle = [] {
-        auto *timer = new QTimer(qApp);
-        timer->setSingleShot(true);
-        timer->setInterval(1000);
-        QObject::connect(timer, &QTimer::timeout, &platform::returnFreedMemory);
-        return timer;
-    }();
-    idle->start();
-}
-
 } // namespace
 
 TMainForm::TMainForm(window::WindowContext &context, QWidget *owner, StartPage startPage, Qt::WindowFlags flags)
@@ -94,7 +78,6 @@ TMainForm::TMainForm(window::WindowContext &context, QWidget *owner, StartPage s
     // Every window besides the main one counts towards what pages may open.
     if (this != MainForm())
         context.browserProfile().countOpenWindow(this);
-    platform::keepEmptyTitlesEmpty();
 
     setWindowTitle(QString());
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -102,6 +85,7 @@ TMainForm::TMainForm(window::WindowContext &context, QWidget *owner, StartPage s
 
     auto *client = new QWidget(this);
     auto *layout = new QVBoxLayout(client);
+    m_layout = layout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     WebBrowserMain = new BrowserControl(context.browserProfile(), *this, client);
@@ -117,14 +101,14 @@ TMainForm::TMainForm(window::WindowContext &context, QWidget *owner, StartPage s
     layout->addWidget(StatusBarMain);
     setCentralWidget(client);
     new FocusKeeper(*this, *WebBrowserMain); // the part a page's dialog turns off
-    connect(WebBrowserMain, &QWebEngineView::loadFinished, this, &returnFreedMemorySoon);
-    connect(WebBrowserMain, &QWebEngineView::loadFinished, this, [this](bool ok) { pageLoaded(ok); });
-    // Once the start address's answer is a document, the server has said
-    // where the application is; what its scripts do next (a location change
-    // while it loads counts as a redirect too) is no word of the server's.
-    connect(WebBrowserMain, &BrowserControl::documentChanged, this,
-            [this] { m_startNavigation = StartNavigation::None; });
-    new PageServices(*this, *WebBrowserMain, *layout, WebBrowserMain->dialogGate());
+    connect(WebBrowserMain, &QWebEngineView::loadFinished, this, [this] { m_context.returnFreedMemorySoon(); });
+    m_loginHandOff = new handoff::LoginHandOff(*WebBrowserMain, this == MainForm() ? nullptr : MainForm()->m_loginHandOff,
+                                               warnings(), this);
+    connect(WebBrowserMain, &QWebEngineView::loadFinished, m_loginHandOff, &handoff::LoginHandOff::pageLoaded);
+    connect(WebBrowserMain, &BrowserControl::documentChanged, m_loginHandOff, &handoff::LoginHandOff::documentChanged);
+    connect(WebBrowserMain, &BrowserControl::navigatedByShell, m_loginHandOff, &handoff::LoginHandOff::startCountAgain);
+    connect(m_loginHandOff, &handoff::LoginHandOff::noteChanged, this, &TMainForm::showLoginNote);
+    new PageServices(*this);
     // The size in normal state; whoever shows the window shows it maximised
     // (a state set before the first show is lost once the engine's view exists).
     resize(1113, 655);
@@ -142,7 +126,7 @@ TMainForm::TMainForm(window::WindowContext &context, QWidget *owner, StartPage s
 
 TMainForm::~TMainForm()
 {
-    returnFreedMemorySoon();
+    m_context.returnFreedMemorySoon();
     if (ProgressBar && !ProgressBar->parent())
         delete ProgressBar;
     const bool main = this == MainForm();
@@ -172,17 +156,17 @@ void TMainForm::FormCreate()
     // same, and the user is told once the window is up.
     QString startFault;
     if (m_startPage == StartPage::Configured) {
-        const QString address = ReadConfigValue(config::UrlKey);
+        const QString address = ReadConfigValue(config::UrlKey, warnings());
         try {
             if (this == MainForm())
-                m_startNavigation = StartNavigation::Opening;
+                m_loginHandOff->followStartNavigation();
             WebBrowserMain->Navigate(address);
         } catch (const platform::Error &) {
             startFault = window::startAddressFaultText(address);
         }
     }
 
-    WebBrowserMain->setDialogCaption(ReadConfigValue(config::DialogBoxTitleKey));
+    WebBrowserMain->setDialogCaption(ReadConfigValue(config::DialogBoxTitleKey, warnings()));
 
 #ifdef Q_OS_WIN
     HMENU menu = GetSystemMenu(HWND(winId()), FALSE);
@@ -215,7 +199,7 @@ void TMainForm::FormCreate()
         m_systemMenu->setActiveAction(about);
     });
 
-    const QString appName = ReadConfigValue(config::AppNameKey);
+    const QString appName = ReadConfigValue(config::AppNameKey, warnings());
     if (TMainForm *main = MainForm())
         main->setWindowTitle(platform::titleAsWritten(window::mainWindowCaption(appName)));
 
@@ -230,7 +214,7 @@ void TMainForm::SystemMenuCommand(int commandId)
 {
     if ((commandId & 0xFFFF) != window::AboutCommandId)
         return;
-    QDesktopServices::openUrl(QUrl::fromUserInput(ReadConfigValue(config::AppUrlKey)));
+    QDesktopServices::openUrl(QUrl::fromUserInput(ReadConfigValue(config::AppUrlKey, warnings())));
 }
 
 bool TMainForm::ApplicationEventsMessage(QObject *, QEvent *event)
@@ -260,143 +244,61 @@ void TMainForm::RestoreRequest()
     platform::requestAttention(main->windowHandle());
 }
 
-QStringList TMainForm::applicationOrigins()
+void TMainForm::showLoginNote(const QString &note)
 {
-    const QString configured = ReadConfigValue(config::UrlKey); // as it is now
-    const login::ListedOrigins listed = login::ParseLoginOrigins(ReadConfigValue(config::LoginOriginsKey));
-    if (!listed.malformed.isEmpty())
-        platform::showWarningBox(config::warningPrefix(config::LoginOriginsKey)
-                                 + login::MalformedOriginsText(listed.malformed));
-    m_lastOrigins = login::ApplicationOrigins(configured, MainForm() ? MainForm()->m_startOrigins : QStringList(),
-                                              listed.origins);
-    return m_lastOrigins;
+    // Gone, the state panel says the load state again.
+    StatusBarMain->setPanelText(0, note.isEmpty() ? window::stateText(WebBrowserMain->ReadyState(), window::MakerName) : note);
 }
 
-void TMainForm::followStartNavigation(const QUrl &url, bool redirect)
+void TMainForm::WebBrowserMainBeforeNavigate2(BrowserControl &, const NavigationRequest &request, bool &cancel)
 {
-    if (m_startNavigation == StartNavigation::Opening) {
-        m_startNavigation = StartNavigation::Redirecting; // the start navigation itself
-    } else if (m_startNavigation == StartNavigation::Redirecting && redirect) {
-        if (login::IsServersWord(m_startRequest, ReadConfigValue(config::UrlKey)))
-            m_startOrigins.append(login::WebOrigin(url));
-    } else {
-        m_startNavigation = StartNavigation::None;
-    }
-    m_startRequest = url;
-}
-
-void TMainForm::pageLoaded(bool ok)
-{
-    m_startNavigation = StartNavigation::None;
-    const QUrl address = WebBrowserMain->url();
-    // The hand-off's own answer is no page in between: a server that refuses
-    // by way of an error page that goes back to its login by itself still
-    // gets its three POSTs only.
-    if (ok && login::IsApplicationAddress(address, m_lastOrigins) && !login::IsLoginPage(address)
-        && !WebBrowserMain->showsHandOffAnswer())
-        WebBrowserMain->startCountAgain();
-}
-
-void TMainForm::showLoginNote(const QString &text)
-{
-    m_loginNote = text;
-    StatusBarMain->setPanelText(0, text);
-}
-
-void TMainForm::clearLoginNote()
-{
-    if (m_loginNote.isEmpty())
-        return;
-    m_loginNote.clear();
-    StatusBarMain->setPanelText(0, window::stateText(WebBrowserMain->ReadyState(), window::MakerName));
-}
-
-void TMainForm::WebBrowserMainBeforeNavigate2(BrowserControl &browser, const NavigationRequest &request,
-                                              bool &cancel)
-{
-    const bool redirect = request.type == QWebEnginePage::NavigationTypeRedirect;
-    if (request.target.isTopLevel) {
-        if (!redirect)
-            clearLoginNote();
-        followStartNavigation(request.url, redirect);
-    }
-    const QString address = QString::fromUtf8(request.url.toEncoded());
-    const bool loginAddress = IsLoginNavigation(address);
-    if (!m_loginHandOffEnabled || (!loginAddress && !request.carriesLoginData))
-        return;
-    const QStringList origins = applicationOrigins();
-    if (request.carriesLoginData && !login::IsApplicationAddress(request.url, origins)) {
-        // A 307 or 308 would post the login data there again.
-        cancel = true;
-        browser.stopNavigation();
-        showLoginNote(login::RedirectStoppedText(address));
-        return;
-    }
-    login::HandOffContext context;
-    context.applicationOrigins = origins;
-    context.inFrame = !request.target.isTopLevel;
-    context.topDocument = request.topDocument;
-    context.loopAllows = browser.mayHandOff();
-    context.formOfLoginPage = request.type == QWebEnginePage::NavigationTypeFormSubmitted
-        && request.userSubmittedLoginForm && login::IsLoginPage(request.sourceDocument);
-    switch (login::DecideHandOff(address, context)) {
-    case login::HandOffDecision::HandOff:
-        break;
-    case login::HandOffDecision::NotApplication:
-        showLoginNote(login::NotSentText(address));
-        return;
-    case login::HandOffDecision::LoopBound:
-        showLoginNote(login::LoopBoundText());
-        return;
-    default:
-        return; // an ordinary navigation: nothing identifying goes
-    }
-    cancel = true;
-    m_startNavigation = StartNavigation::None;
-    browser.handOffIssued(request.target);
-    // A navigation of the page's own (a link, a form, a script; the engine
-    // reports location.replace as a redirect too) may be posted to as the
-    // page wrote it, if its document kept that text; at the top level by
-    // the document it leaves, if that is the application's.
-    BrowserControl::AsWritten asWritten;
-    if (request.type != QWebEnginePage::NavigationTypeTyped) {
-        asWritten.navigation = request.url;
-        if (request.target.isTopLevel) {
-            asWritten.leftOrigin = engine::pageOrigin(request.sourceDocument);
-            if (login::IsApplicationAddress(request.sourceDocument, origins))
-                asWritten.pageOrigin = asWritten.leftOrigin;
-        }
-    }
-    // Re-issued once the engine is done with this navigation.
-    QTimer::singleShot(0, &browser, [this, browser = QPointer<BrowserControl>(&browser), address,
-                                     target = request.target, asWritten] {
-        handOffLogin(browser, address, target, asWritten);
-    });
-}
-
-void TMainForm::handOffLogin(QPointer<BrowserControl> browser, const QString &address,
-                             const BrowserTarget &target, BrowserControl::AsWritten asWritten)
-{
-    try {
-        const LoginRequest login = BuildLoginRequest(address);
-        if (!browser)
-            return; // its window went away while the settings were read
-        asWritten.token = login.token;
-        browser->Navigate2(login.address, target, login.bodyBytes, login.headers, asWritten);
-        return;
-    } catch (const platform::Error &error) {
-        platform::showWarningBox(error.message());
-    } catch (const std::exception &error) {
-        platform::showWarningBox(QString::fromLocal8Bit(error.what()));
-    }
-    // Nothing is re-issued: a frame waiting for the login page says so.
-    if (browser)
-        browser->AbandonNavigate2(target);
+    m_loginHandOff->beforeNavigate(request, cancel);
 }
 
 void TMainForm::tellUser(const QString &text)
 {
     StatusBarMain->setPanelText(0, text);
+}
+
+void TMainForm::addBar(QWidget &bar, BarPlace place)
+{
+    bar.setParent(centralWidget());
+    const int at = place == BarPlace::BelowPage ? m_layout->indexOf(WebBrowserMain) + 1 : m_layout->indexOf(StatusBarMain);
+    m_layout->insertWidget(at, &bar);
+}
+
+void TMainForm::showStatusBar(bool shown)
+{
+    StatusBarMain->setVisible(shown);
+}
+
+int TMainForm::statusBarHeight() const
+{
+    return StatusBarMain->height();
+}
+
+void TMainForm::showChrome(bool shown)
+{
+    if (!shown) {
+        for (int i = 0; i < m_layout->count(); ++i) {
+            QWidget *widget = m_layout->itemAt(i)->widget();
+            if (widget && widget != WebBrowserMain && widget->isVisible()) {
+                m_hiddenChrome.append(widget);
+                widget->hide();
+            }
+        }
+        return;
+    }
+    for (const QPointer<QWidget> &widget : std::as_const(m_hiddenChrome)) {
+        if (widget)
+            widget->show();
+    }
+    m_hiddenChrome.clear();
+}
+
+void TMainForm::setTakesInput(bool takes)
+{
+    centralWidget()->setEnabled(takes);
 }
 
 BrowserControl *TMainForm::WebBrowserMainNewWindow2(bool askedByUser)
@@ -517,7 +419,7 @@ void TMainForm::WebBrowserMainProgressChange(int progress, int progressMax)
     ProgressBar->setMaximum(progressMax);
     ProgressBar->setValue(progress);
     // A note about the login stays until the window's next navigation.
-    if (m_loginNote.isEmpty())
+    if (m_loginHandOff->note().isEmpty())
         StatusBarMain->setPanelText(0, window::stateText(WebBrowserMain->ReadyState(), StatusBarMain->panelText(0)));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BrowserControl.h"
+#include "engine/PageWindow.h"
 #include "window/WindowContext.h"
 
 #include <QMainWindow>
@@ -8,6 +9,12 @@
 #include <QRect>
 
 class QMenu;
+class QVBoxLayout;
+
+namespace handoff {
+class LoginHandOff;
+}
+
 class PageDialogs;
 class PanelProgressBar;
 class StatusBar;
@@ -15,7 +22,7 @@ class StatusBar;
 // The one window class of the shell: a browser control above a status bar.
 // The first instance is the main window (the program keeps it, see
 // window::WindowContext); every window a page opens is another.
-class TMainForm : public QMainWindow, public BrowserEvents
+class TMainForm : public QMainWindow, public BrowserEvents, public engine::PageWindow
 {
     Q_OBJECT
 
@@ -60,11 +67,18 @@ public:
     // The alert, confirm and prompt boxes of this window's page.
     PageDialogs *pageDialogs() const { return m_pageDialogs; }
 
-    // Says `text` in the status bar's first panel (until the load state changes).
-    void tellUser(const QString &text);
+    // What the window's services and dialogs use of it.
+    QWidget &widget() override { return *this; }
+    BrowserControl &browser() override { return *WebBrowserMain; }
+    void addBar(QWidget &bar, BarPlace place) override;
+    void tellUser(const QString &text) override;
+    void showStatusBar(bool shown) override;
+    int statusBarHeight() const override;
+    void showChrome(bool shown) override;
+    void setTakesInput(bool takes) override;
 
-    // For measurements: turns this window's login hand-off off.
-    void setLoginHandOffEnabled(bool enabled) { m_loginHandOffEnabled = enabled; }
+    // The login hand-off of this window's page.
+    handoff::LoginHandOff &loginHandOff() const { return *m_loginHandOff; }
 
 signals:
     void closed();
@@ -79,31 +93,16 @@ protected:
 
 private:
     TMainForm *MainForm() const { return m_context.MainForm(); }
-    // The origins that may receive the login data, read now (login::ApplicationOrigins).
-    QStringList applicationOrigins();
-    void followStartNavigation(const QUrl &url, bool redirect);
-    void pageLoaded(bool ok);
-    // Why the login data was not sent, in the state panel until the
-    // window's next navigation.
-    void showLoginNote(const QString &text);
-    void clearLoginNote();
-    void handOffLogin(QPointer<BrowserControl> browser, const QString &address, const BrowserTarget &target,
-                      BrowserControl::AsWritten asWritten);
+    platform::WarningBox &warnings() const { return m_context.warnings(); }
+    void showLoginNote(const QString &note);
 
     window::WindowContext &m_context;
-    bool m_loginHandOffEnabled = true;
+    QVBoxLayout *m_layout = nullptr; // the page above its bars and the status bar
+    QList<QPointer<QWidget>> m_hiddenChrome;
     QMenu *m_systemMenu = nullptr;
     PageDialogs *m_pageDialogs = nullptr;
     bool m_progressBarVisible = true;
     bool m_closeAfterDialogs = false;
     StartPage m_startPage = StartPage::Configured;
-    // The main window's start navigation, followed through the server's
-    // redirects until it ends or is handed off: where they lead are origins
-    // of the application.
-    enum class StartNavigation { None, Opening, Redirecting };
-    StartNavigation m_startNavigation = StartNavigation::None;
-    QStringList m_startOrigins;
-    QUrl m_startRequest; // the start navigation's last request, whose answer is the next redirect
-    QStringList m_lastOrigins; // as read at the last login navigation
-    QString m_loginNote;
+    handoff::LoginHandOff *m_loginHandOff = nullptr;
 };

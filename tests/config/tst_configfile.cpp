@@ -148,7 +148,7 @@ void TestConfigFile::readsSettingsByTheRules()
 
     WarningRecorder recorder;
     const QString path = writeConfig(content);
-    const QString value = ReadConfigValueFrom(path, config::UrlKey);
+    const QString value = ReadConfigValueFrom(path, config::UrlKey, recorder.box());
     QCOMPARE(value, expected);
     QCOMPARE(recorder.warnings(), warning.isEmpty() ? QStringList() : QStringList{warning});
 
@@ -173,7 +173,7 @@ void TestConfigFile::eachKeyWarnsWithItsPrefix()
     QFETCH(QString, key);
     QFETCH(QString, prefix);
     WarningRecorder recorder;
-    QCOMPARE(ReadConfigValueFrom(writeConfig("<configuration/>"), key), QString());
+    QCOMPARE(ReadConfigValueFrom(writeConfig("<configuration/>"), key, recorder.box()), QString());
     QCOMPARE(recorder.warnings(), QStringList{prefix + "List index out of bounds (0)"});
 }
 
@@ -190,7 +190,7 @@ void TestConfigFile::unreadableFileWarnsAndYieldsEmpty()
     QFETCH(QString, path);
     QFETCH(QString, reason);
     WarningRecorder recorder;
-    QCOMPARE(ReadConfigValueFrom(path, config::UrlKey), QString());
+    QCOMPARE(ReadConfigValueFrom(path, config::UrlKey, recorder.box()), QString());
     QCOMPARE(recorder.warnings().size(), 1);
     const QString text = recorder.warnings().first();
     QVERIFY2(text.startsWith(UrlPrefix + reason) && text.endsWith("\r\nLine: 0\r\n")
@@ -210,11 +210,11 @@ void TestConfigFile::readsBesideTheProgramAnewEachTime()
     };
     WarningRecorder recorder;
     write("<c><s><customerNumber>C-1</customerNumber></s></c>");
-    QCOMPARE(ReadConfigValue("customerNumber"), "C-1");
+    QCOMPARE(ReadConfigValue("customerNumber", recorder.box()), "C-1");
     write("<c><s><customerNumber>C-2</customerNumber></s></c>");
-    QCOMPARE(ReadConfigValue("customerNumber"), "C-2"); // no cache
+    QCOMPARE(ReadConfigValue("customerNumber", recorder.box()), "C-2"); // no cache
     QVERIFY(QFile::remove(path));
-    QCOMPARE(ReadConfigValue("customerNumber"), QString());
+    QCOMPARE(ReadConfigValue("customerNumber", recorder.box()), QString());
     QCOMPARE(recorder.warnings().size(), 1);
     QVERIFY(recorder.warnings().first().startsWith(u8"读取客户编码发生异常："));
 }
@@ -231,7 +231,7 @@ void TestConfigFile::billionLaughsFailsFast()
     content += "]>\n<r><s><url>&lol9;</url></s></r>\n";
 
     WarningRecorder recorder;
-    QCOMPARE(ReadConfigValueFrom(writeConfig(content), config::UrlKey), QString());
+    QCOMPARE(ReadConfigValueFrom(writeConfig(content), config::UrlKey, recorder.box()), QString());
     QCOMPARE(recorder.warnings().size(), 1);
     QVERIFY2(recorder.warnings().first().startsWith(
                  UrlPrefix + "Entity expands to more characters than the entity expansion limit.\r\nLine: 14\r\n"),
@@ -249,11 +249,11 @@ void TestConfigFile::largeFilesAreReadOrRefused()
         return content + "<url>at the end</url>\n</appSettings></configuration>\n";
     };
     WarningRecorder recorder;
-    QCOMPARE(ReadConfigValueFrom(writeConfig(withFiller(1 << 20)), config::UrlKey), "at the end");
+    QCOMPARE(ReadConfigValueFrom(writeConfig(withFiller(1 << 20)), config::UrlKey, recorder.box()), "at the end");
     QVERIFY(recorder.warnings().isEmpty());
 
     // 50 MB would hold the window for seconds at every read: refused at once.
-    QCOMPARE(ReadConfigValueFrom(writeConfig(withFiller(50 << 20)), config::UrlKey), QString());
+    QCOMPARE(ReadConfigValueFrom(writeConfig(withFiller(50 << 20)), config::UrlKey, recorder.box()), QString());
     QCOMPARE(recorder.warnings().size(), 1);
     QVERIFY2(recorder.warnings()[0].startsWith(UrlPrefix + "The file is too large (")
                  && recorder.warnings()[0].endsWith("\r\nLine: 0\r\n"),
@@ -364,7 +364,7 @@ void TestConfigFile::costlyShapesAreRefused()
     QFETCH(int, line);
 
     WarningRecorder recorder;
-    const QString value = ReadConfigValueFrom(writeConfig(content), config::UrlKey);
+    const QString value = ReadConfigValueFrom(writeConfig(content), config::UrlKey, recorder.box());
     if (reason.isEmpty()) {
         QCOMPARE(recorder.warnings(), QStringList());
         QCOMPARE(value, "v");
@@ -400,7 +400,7 @@ void TestConfigFile::notARegularFileIsRefusedAtOnce()
 
     WarningRecorder recorder;
     QString value = QStringLiteral("unset");
-    std::unique_ptr<QThread> reader(QThread::create([&] { value = ReadConfigValueFrom(path, config::UrlKey); }));
+    std::unique_ptr<QThread> reader(QThread::create([&] { value = ReadConfigValueFrom(path, config::UrlKey, recorder.box()); }));
     reader->start();
     const bool returned = reader->wait(QDeadlineTimer(10000));
     if (!returned) {
@@ -428,7 +428,7 @@ void TestConfigFile::unreadableFileWarns()
     const QString path = writeConfig("<c><s><url>x</url></s></c>");
     QFile::setPermissions(path, QFileDevice::WriteOwner);
     WarningRecorder recorder;
-    QCOMPARE(ReadConfigValueFrom(path, config::UrlKey), QString());
+    QCOMPARE(ReadConfigValueFrom(path, config::UrlKey, recorder.box()), QString());
     QCOMPARE(recorder.warnings().size(), 1);
     QVERIFY(recorder.warnings()[0].startsWith(UrlPrefix + "Permission denied"));
 }

@@ -175,14 +175,14 @@ void TestLoginRequest::customerNumberIsReadFromTheFileEachTime()
     };
     WarningRecorder recorder;
     write("<c><s><customerNumber> 42 </customerNumber></s></c>");
-    QVERIFY(BuildLoginBody("0000000000000000").endsWith("&CustomerNumber= 42 "));
+    QVERIFY(BuildLoginBody("0000000000000000", recorder.box()).endsWith("&CustomerNumber= 42 "));
     write("<c><s><customerNumber>43</customerNumber></s></c>");
-    QVERIFY(BuildLoginBody("0000000000000000").endsWith("&CustomerNumber=43"));
+    QVERIFY(BuildLoginBody("0000000000000000", recorder.box()).endsWith("&CustomerNumber=43"));
     write("<c><s><appName>x</appName></s></c>");
-    QVERIFY(BuildLoginBody("0000000000000000").endsWith("&CustomerNumber="));
+    QVERIFY(BuildLoginBody("0000000000000000", recorder.box()).endsWith("&CustomerNumber="));
     QVERIFY(recorder.warnings().isEmpty());
     QVERIFY(QFile::remove(path));
-    QVERIFY(BuildLoginBody("0000000000000000").endsWith("&CustomerNumber="));
+    QVERIFY(BuildLoginBody("0000000000000000", recorder.box()).endsWith("&CustomerNumber="));
     QCOMPARE(recorder.warnings().size(), 1); // the read warns, the build goes on
 }
 

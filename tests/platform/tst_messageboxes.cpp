@@ -16,8 +16,9 @@ private slots:
     void warningBox()
     {
         DialogCatcher catcher;
-        platform::setWarningPresenter(&platform::showWarningMessageBox);
-        platform::showWarningBox(u8"读取应用程序URL发生异常：List index out of bounds (0)");
+        platform::WarningBox warnings;
+        warnings.setPresenter(&platform::showWarningMessageBox);
+        warnings.show(u8"读取应用程序URL发生异常：List index out of bounds (0)");
         QCOMPARE(catcher.seen.size(), 1);
         const DialogCatcher::Seen &box = catcher.seen[0];
         QCOMPARE(box.title, "Warning");
@@ -102,7 +103,7 @@ private slots:
         const QString title = QString(u8"华东区订单管理系统 — 来自网页的消息 ").repeated(repeat).trimmed();
         QWidget window;
         auto *view = new QWidget(&window);
-        engine::DialogGate gate(shellProgram());
+        engine::DialogGate gate;
         PageDialogs dialogs(*view, gate);
         const QUrl page("http://127.0.0.1/page");
         window.show();
