@@ -67,6 +67,9 @@ part(() => {
   const windowGetters = new Map();
   const reachedWindow = privateSlot();
   const reachedDocument = privateSlot();
+  // The frame a page's loop reads again and again.
+  let lastWindow = null;
+  let lastDocument = null;
   for (const proto of [HTMLIFrameElement.prototype, HTMLFrameElement.prototype]) {
     const windowOf = getterOf(proto, "contentWindow");
     const documentOf = getterOf(proto, "contentDocument");
@@ -75,9 +78,12 @@ part(() => {
     defineProperty(proto, "contentWindow", {
       get: function contentWindow() {
         const view = apply(windowOf, this, []);
-        if (view !== null && reachedWindow.get(this) !== view) {
-          reachedWindow.set(this, view);
-          reachFrame(view);
+        if (view !== lastWindow && view !== null) {
+          if (reachedWindow.get(this) !== view) {
+            reachedWindow.set(this, view);
+            reachFrame(view);
+          }
+          lastWindow = view;
         }
         return view;
       },
@@ -87,9 +93,12 @@ part(() => {
     defineProperty(proto, "contentDocument", {
       get: function contentDocument() {
         const doc = apply(documentOf, this, []);
-        if (doc !== null && reachedDocument.get(this) !== doc) {
-          reachedDocument.set(this, doc);
-          reachFrame(apply(windowOf, this, []));
+        if (doc !== lastDocument && doc !== null) {
+          if (reachedDocument.get(this) !== doc) {
+            reachedDocument.set(this, doc);
+            reachFrame(apply(windowOf, this, []));
+          }
+          lastDocument = doc;
         }
         return doc;
       },
@@ -104,6 +113,8 @@ part(() => {
         const view = apply(windowOf, event.target, []);
         reachedWindow.set(event.target, view);
         reachedDocument.set(event.target, apply(documentOf, event.target, []));
+        lastWindow = null;
+        lastDocument = null;
         reachFrame(view);
       }
     }
