@@ -8,6 +8,7 @@
 #include "legacy/LegacyDialogs.h"
 #include "legacy/LegacyPage.h"
 #include "platform/FreedMemory.h"
+#include "platform/NativeWindow.h"
 #include "services/DownloadManager.h"
 #include "services/PagePrinter.h"
 #include "window/Accessibility.h"
@@ -86,6 +87,7 @@ Program::Program(QObject *parent) : QObject(parent)
     accessibleProgram = this;
     QAccessible::installFactory(&programInterface);
     window::installAccessibility();
+    platform::keepEmptyTitlesEmpty(*this);
     m_profile = new engine::BrowserProfile(this);
     QWebEngineProfile &profile = *m_profile->profile();
     m_dialogs = new legacy::DialogRegistry(*m_profile, *this, this);

@@ -138,13 +138,9 @@ void setSkipTaskbar(QWindow *window)
 #endif
 }
 
-void keepEmptyTitlesEmpty()
+void keepEmptyTitlesEmpty(QObject &owner)
 {
-    static EmptyTitleKeeper *keeper = nullptr;
-    if (keeper || !qApp)
-        return;
-    keeper = new EmptyTitleKeeper(qApp);
-    qApp->installEventFilter(keeper);
+    qApp->installEventFilter(new EmptyTitleKeeper(&owner));
 }
 
 void requestAttention(QWindow *window)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+class QObject;
 class QWidget;
 class QWindow;
 
@@ -17,8 +18,8 @@ void clearNativeTitle(QWindow *window);
 void setSkipTaskbar(QWindow *window);
 
 // Keeps every empty window title of the application empty on screen, for
-// windows to come as well.
-void keepEmptyTitlesEmpty();
+// windows to come as well, as long as `owner` lives (the program object).
+void keepEmptyTitlesEmpty(QObject &owner);
 
 // Asks the window system to draw the user's eye to `window` without
 // activating it: a flashing taskbar button, the attention state. The window

@@ -78,7 +78,6 @@ TMainForm::TMainForm(window::WindowContext &context, QWidget *owner, StartPage s
     // Every window besides the main one counts towards what pages may open.
     if (this != MainForm())
         context.browserProfile().countOpenWindow(this);
-    platform::keepEmptyTitlesEmpty();
 
     setWindowTitle(QString());
     setFont(QFont(QStringLiteral("Tahoma"), 8));
