@@ -10,14 +10,13 @@
 
 class QMenu;
 class QVBoxLayout;
+class PageDialogs;
+class PanelProgressBar;
+class StatusBar;
 
 namespace handoff {
 class LoginHandOff;
 }
-
-class PageDialogs;
-class PanelProgressBar;
-class StatusBar;
 
 // The one window class of the shell: a browser control above a status bar.
 // The first instance is the main window (the program keeps it, see

@@ -729,6 +729,9 @@ void TestLegacyDialogs::aPageCanBeStoppedOpeningDialogs()
     QVERIFY(stop);
     QVERIFY(stop->isVisible());
     QCOMPARE(stop->text(), QString("禁止此页再显示对话框"));
+    // Between the page and the status bar.
+    QTRY_COMPARE(stop->mapTo(second, QPoint(0, stop->height())).y(), second->StatusBarMain->mapTo(second, QPoint(0, 0)).y());
+    QVERIFY(second->WebBrowserMain->mapTo(second, QPoint(0, second->WebBrowserMain->height())).y() <= stop->mapTo(second, QPoint(0, 0)).y());
     stop->setChecked(true);
     second->windowHandle()->close();
     QVERIFY(waitUntil([&] { return second.isNull(); }, 15000));

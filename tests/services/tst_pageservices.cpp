@@ -80,6 +80,7 @@ private slots:
     void badCertificateShowsItsPageAndNothingMore();
     void uploadSendsTheChosenFiles_data();
     void uploadSendsTheChosenFiles();
+    void fullscreenUntilEscape_data();
     void fullscreenUntilEscape();
     void permissionsAreRefused();
     void findInPage();
@@ -402,8 +403,16 @@ void TestPageServices::uploadSendsTheChosenFiles()
     }
 }
 
+void TestPageServices::fullscreenUntilEscape_data()
+{
+    QTest::addColumn<bool>("findBarOpen");
+    QTest::newRow("status bar") << false;
+    QTest::newRow("status bar and find bar") << true;
+}
+
 void TestPageServices::fullscreenUntilEscape()
 {
+    QFETCH(bool, findBarOpen);
     server->setPage("/start", "<html><head><title>/start</title></head><body>"
                               "<button id='go' style='width:200px;height:50px' "
                               "onclick='document.documentElement.requestFullscreen()'>fullscreen</button></body></html>");
@@ -418,6 +427,9 @@ void TestPageServices::fullscreenUntilEscape()
         return state.contains("_NET_WM_STATE_MAXIMIZED_HORZ") && !state.contains("_NET_WM_STATE_FULLSCREEN");
     };
     QVERIFY(waitUntil(shownMaximized, 15000));
+    FindBar *bar = servicesOf(form)->findBar();
+    if (findBarOpen)
+        bar->open();
     for (int round = 0; round < 3; ++round) {
         QVERIFY(clickElement(form->WebBrowserMain, "#go"));
         QVERIFY(waitUntil([&] { return screenState().contains("_NET_WM_STATE_FULLSCREEN"); }, 10000));
@@ -427,6 +439,7 @@ void TestPageServices::fullscreenUntilEscape()
             return evaluate(form->WebBrowserMain, "!!document.fullscreenElement").toBool();
         }, 10000));
         QVERIFY(!form->StatusBarMain->isVisible()); // the page alone fills the screen
+        QVERIFY(!bar->isVisible());
         QVERIFY(activate(form));
         QTest::keyClick(form->WebBrowserMain->focusProxy(), Qt::Key_Escape);
         QVERIFY(waitUntil(shownMaximized, 10000));
@@ -435,6 +448,7 @@ void TestPageServices::fullscreenUntilEscape()
             return !evaluate(form->WebBrowserMain, "!!document.fullscreenElement").toBool();
         }, 10000));
         QVERIFY(form->StatusBarMain->isVisible());
+        QCOMPARE(bar->isVisible(), findBarOpen); // as it was, not opened by leaving
     }
 }
 
