@@ -131,6 +131,8 @@ void TestWindowBound::aTreeOfWindowsIsBoundedInTotal()
     settle(1500);
     QCOMPARE(shellWindows().size(), bound + 1);
     QCOMPARE(shellProgram().browserProfile().openWindows(), bound);
+    QList<TMainForm *> tree = shellWindows();
+    tree.removeOne(form);
     const qint64 pssAfter = processTreePssKb();
     qInfo("%s: %d windows besides the main window; PSS of the process tree %.1f MB before, %.1f MB after",
           QTest::currentDataTag(), bound, pssBefore / 1024.0, pssAfter / 1024.0);
@@ -175,11 +177,11 @@ void TestWindowBound::aTreeOfWindowsIsBoundedInTotal()
     QVERIFY(waitUntil([&] { return server->requestsFor("/report").size() == 2; }, 15000));
     QCOMPARE(shellWindows().size(), bound + 4);
 
-    // Once windows close, pages may open theirs again.
-    for (TMainForm *window : shellWindows()) {
-        if (window != form && window->WebBrowserMain->title() != "report" && window->WebBrowserMain->title() != "picker")
-            window->close();
-    }
+    // Once windows close, pages may open theirs again. The tree's windows
+    // close, known as such, not told by title: the last report's page may
+    // still be on its way, with no title yet.
+    for (TMainForm *window : tree)
+        window->close();
     QVERIFY(waitUntil([&] { return shellWindows().size() == 4; }, 15000));
     QVERIFY(waitUntil([&] { return shellProgram().browserProfile().openWindows() == 3; }, 5000));
     QCOMPARE(evaluate(form->WebBrowserMain, "openReport()").toBool(), true);
