@@ -102,12 +102,14 @@ public:
         m_ownLoginForms.clear();
     }
 
-    // Its control is gone: the page is emptied, answers nothing any more and
-    // reaches neither its control nor its window.
-    void retire()
+    // Its control is gone: the page answers nothing any more and reaches
+    // neither its control nor its window; `empty`: kept on, it is emptied too.
+    void retire(bool empty)
     {
         m_retired = true;
         setProperty(RetiredProperty, true);
+        if (!empty)
+            return;
         triggerAction(Stop);
         load(QUrl(QStringLiteral("about:blank")));
     }
@@ -464,11 +466,12 @@ BrowserControl::BrowserControl(engine::BrowserProfile &profile, BrowserEvents &e
 
 BrowserControl::~BrowserControl()
 {
-    if (m_keepPage) {
-        auto *kept = static_cast<BrowserPage *>(page());
-        kept->retire();
-        m_profile.keepPage(kept);
-    }
+    // A page going with its control runs its scripts' pending callbacks as
+    // it goes, after this control's parts: retired, it is no longer theirs.
+    auto *own = static_cast<BrowserPage *>(page());
+    own->retire(m_keepPage);
+    if (m_keepPage)
+        m_profile.keepPage(own);
 }
 
 void BrowserControl::watchUserInput(QObject &owner)
@@ -540,8 +543,11 @@ void BrowserControl::Navigate2(const QString &address, const BrowserTarget &targ
     }
     m_issuedLogin = url; // until the page says how it wrote the address
     QPointer<BrowserControl> self(this);
-    handoff::askAddressesAsWritten(page(), [self, url, postData, headers, asWritten, origin, pageOrigin](const QStringList &written) {
-        if (!self || self->m_issuedLogin != url)
+    const QPointer<QWebEnginePage> asked(page());
+    handoff::askAddressesAsWritten(page(), [self, asked, url, postData, headers, asWritten, origin, pageOrigin](const QStringList &written) {
+        if (isRetiredPage(asked) || !self)
+            return; // its window went
+        if (self->m_issuedLogin != url)
             return; // another navigation since
         const QString text = login::AddressAsWritten(written, asWritten.navigation);
         if (text.isEmpty() || !login::IsRewrittenByEngine(text)) {
@@ -551,9 +557,9 @@ void BrowserControl::Navigate2(const QString &address, const BrowserTarget &targ
         const QString action = AppendMachineMarker(text, asWritten.token);
         self->m_issuedLogin = QUrl(action);
         handoff::postFromTopDocument(self->page(), action, engine::formFields(postData), pageOrigin,
-                                     [self, url, postData, headers, origin](bool posted) {
+                                     [self, asked, url, postData, headers, origin](bool posted) {
                                          // The document changed meanwhile: the shell's own request.
-                                         if (self && !posted)
+                                         if (!isRetiredPage(asked) && self && !posted)
                                              self->loadLoginPost(url, postData, headers, origin);
                                      });
     });

@@ -35,6 +35,7 @@ private slots:
     void onlyTheApplicationGetsTheFields_data();
     void onlyTheApplicationGetsTheFields();
     void configuredOriginIsReadAtEachNavigation();
+    void popUpClosingAsItsLoginGoesOutGoesQuietly();
 
 private:
     TMainForm *openAt(const QString &startPath);
@@ -526,6 +527,32 @@ void TestHandOff::configuredOriginIsReadAtEachNavigation()
     writeAppConfig({{"url", server->urlString("/start")}, {"customerNumber", "a&b=c"}});
     form->WebBrowserMain->page()->runJavaScript("location.href = '/login.aspx?again'");
     QVERIFY(waitUntil([&] { return fieldRequests(*server) == 1; }, 15000));
+}
+
+// A pop-up whose page goes to the login page and closes itself right after
+// (its window goes while the shell still asks the page how it wrote the
+// address): the window goes quietly, the main window works on.
+void TestHandOff::popUpClosingAsItsLoginGoesOutGoesQuietly()
+{
+    server->setPage("/p", "<html><head><title>/p</title></head><body></body></html>");
+    TMainForm *form = openAt("/start");
+    QVERIFY(waitForTitle(form->WebBrowserMain, "/start"));
+    for (int round = 0; round < 3; ++round) {
+        form->WebBrowserMain->page()->runJavaScript("window.open('/p')");
+        QPointer<TMainForm> popup = waitForPopUp(form, "/p");
+        QVERIFY(popup);
+        popup->WebBrowserMain->page()->runJavaScript(
+            "location.href = '/login.aspx'; setTimeout(function () { window.close(); }, 0)");
+        QVERIFY(waitUntil([&] { return popup.isNull(); }, 15000));
+        settle(300);
+    }
+    for (const auto &request : loginRequests()) {
+        QCOMPARE(request.method, "POST");
+        QCOMPARE(request.body, expectedBody("a&b=c"));
+    }
+    form->WebBrowserMain->page()->runJavaScript("document.title = 'still here'");
+    QVERIFY(waitForTitle(form->WebBrowserMain, "still here"));
+    QVERIFY(warnings->warnings().isEmpty());
 }
 
 APPSHELL_GUI_TEST_MAIN(TestHandOff)
