@@ -155,7 +155,8 @@ void Program::carryOut(BrowserControl &control, legacy::WindowCommand command)
 {
     // Each dialog over the window of the page that asked.
     QWidget *window = control.window();
-    auto *printer = control.findChild<PagePrinter *>(QString(), Qt::FindDirectChildrenOnly);
+    auto *form = qobject_cast<TMainForm *>(window);
+    PagePrinter *printer = form ? form->printer() : nullptr;
     switch (command) {
     case legacy::WindowCommand::FavoriteNotKept:
         if (engine::PageWindow *shown = engine::PageWindow::of(window))

@@ -2,6 +2,7 @@
 
 #include "engine/BrowserControl.h"
 #include "engine/DialogGate.h"
+#include "engine/PageWindow.h"
 #include "platform/MessageBoxes.h"
 #include "services/ServerText.h"
 
@@ -70,17 +71,11 @@ private:
     QString m_full;
 };
 
-// The browser control of the shell window `window`, not one of the windows
-// it owns.
+// The page of the shell window `window`, not of one of the windows it owns.
 QWidget *browserIn(QWidget *window)
 {
-    if (!window)
-        return nullptr;
-    for (BrowserControl *control : window->findChildren<BrowserControl *>()) {
-        if (control->window() == window)
-            return control;
-    }
-    return nullptr;
+    engine::PageWindow *shown = window ? engine::PageWindow::of(window) : nullptr;
+    return shown && &shown->widget() == window ? &shown->browser() : nullptr;
 }
 
 QWidget *windowOf(QWebEngineDownloadRequest *request, QObject *fallback)

@@ -108,7 +108,7 @@ TMainForm::TMainForm(window::WindowContext &context, QWidget *owner, StartPage s
     connect(WebBrowserMain, &BrowserControl::documentChanged, m_loginHandOff, &handoff::LoginHandOff::documentChanged);
     connect(WebBrowserMain, &BrowserControl::navigatedByShell, m_loginHandOff, &handoff::LoginHandOff::startCountAgain);
     connect(m_loginHandOff, &handoff::LoginHandOff::noteChanged, this, &TMainForm::showLoginNote);
-    new PageServices(*this);
+    m_services = new PageServices(*this);
     // The size in normal state; whoever shows the window shows it maximised
     // (a state set before the first show is lost once the engine's view exists).
     resize(1113, 655);
@@ -138,6 +138,11 @@ TMainForm::~TMainForm()
         for (BrowserControl *control : findChildren<BrowserControl *>())
             control->keepPageForDownloads(false);
     }
+}
+
+PagePrinter *TMainForm::printer() const
+{
+    return m_services->printer();
 }
 
 void TMainForm::FormCreate()

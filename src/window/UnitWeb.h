@@ -11,6 +11,8 @@
 class QMenu;
 class QVBoxLayout;
 class PageDialogs;
+class PagePrinter;
+class PageServices;
 class PanelProgressBar;
 class StatusBar;
 
@@ -42,6 +44,9 @@ public:
     StatusBar *StatusBarMain = nullptr;
     PanelProgressBar *ProgressBar = nullptr;
     QRect ProgressBarRect;
+
+    // The page's printing, for what a page asks of its window (the program's).
+    PagePrinter *printer() const;
 
     // Handlers.
     void FormCreate();
@@ -104,4 +109,5 @@ private:
     bool m_closeAfterDialogs = false;
     StartPage m_startPage = StartPage::Configured;
     handoff::LoginHandOff *m_loginHandOff = nullptr;
+    PageServices *m_services = nullptr;
 };
