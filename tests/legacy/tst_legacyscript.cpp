@@ -189,6 +189,11 @@ private slots:
             << "whole-script.js" << "librariesStarting" << QStringList{}
             << "undefined,undefined,undefined,no all | undefined,undefined,undefined,no all"
               " | function,function,function,all | function,function,function,all";
+        // The section that hides them sets up after the sections that give them.
+        QTest::newRow("libraries: IE's calls hidden from starting libraries by their own section")
+            << "whole-script.js" << "librariesStarting" << QStringList{"95-libraries"}
+            << "undefined,undefined,undefined,no all | undefined,undefined,undefined,no all"
+              " | function,function,function,all | function,function,function,all";
         QTest::newRow("whole script: document.all(name, index) gives the one at that place among those of that name")
             << "whole-script.js" << "allByNameAndIndex" << QStringList{}
             << "d2,d1,,o,,,2,2,true";
@@ -249,7 +254,7 @@ private slots:
             << "sections.js" << "rangeGeometry" << QStringList{"93-range-geometry", "91-engine-ranges"}
             << "true|true|true|true|true|true";
         QTest::newRow("onpropertychange: a script's writes, attributes and style")
-            << "sections.js" << "propertyChange" << QStringList{"64-property-change", "60-events"}
+            << "sections.js" << "propertyChange" << QStringList{"64-property-change"}
             << "value checked attached:innerHTML className title style.color attached:style.backgroundColor";
         }
 

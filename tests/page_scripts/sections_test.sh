@@ -132,6 +132,13 @@ if [ -x "$LINTER_DIR/node_modules/.bin/eslint" ]; then
   section "$d" 20-b nothing nothing "a();"
   expect_lint give-unsaid "10-a declares it; put it in the \"// gives:\" line of 10-a and 10-a in the \"// uses:\" line of this one"
 
+  # A section that gives no names is used for what it sets up on the page: a
+  # member the user wraps, which must be there first.
+  d="$work/set-up-used/sections"
+  section "$d" 10-a nothing nothing "EventTarget.prototype.attachEvent = () => 1;"
+  section "$d" 20-b "10-a" nothing "const attach = EventTarget.prototype.attachEvent; void attach;"
+  expect_lint set-up-used pass
+
   d="$work/use-stale/sections"
   section "$d" 10-a nothing "a" "const a = () => 1;"
   section "$d" 20-b "10-a" "b" "const b = () => 2;"
