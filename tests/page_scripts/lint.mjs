@@ -66,14 +66,16 @@ const eslint = new ESLint({
     },
   ],
 });
-// A section alone, with the page's names and those its header lets it see.
+// A section alone, with the page's names and those its header lets it see
+// (a name only looked at with typeof too: typeof throws on a name whose
+// section comes later).
 const sectionLinter = new Linter();
 const verifyAlone = (section, seen) => {
   const { text, bodyLine } = wrap(wrapper, readFileSync(section.file, "utf8"));
   const messages = sectionLinter.verify(text, {
     linterOptions: { reportUnusedDisableDirectives: "off" },
     languageOptions: languageOptions([...pageNames, ...seen]),
-    rules: { "no-undef": "error" },
+    rules: { "no-undef": ["error", { typeof: true }] },
   });
   const scopes = sectionLinter.getSourceCode().scopeManager;
   // The names the section declares for the sections after it: those of the

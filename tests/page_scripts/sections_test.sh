@@ -127,6 +127,13 @@ if [ -x "$LINTER_DIR/node_modules/.bin/eslint" ]; then
   section "$d" 20-b nothing nothing "a();"
   expect_lint use-unsaid "'a' is not defined: 10-a gives it; put 10-a in the \"// uses:\" line"
 
+  # A name looked at only with typeof is a use too: before its section has
+  # set it up, typeof throws on it.
+  d="$work/typeof-unsaid/sections"
+  section "$d" 10-a nothing "a" "const a = () => 1;"
+  section "$d" 20-b nothing nothing "window.kind = typeof a;"
+  expect_lint typeof-unsaid "'a' is not defined: 10-a gives it; put 10-a in the \"// uses:\" line"
+
   d="$work/give-unsaid/sections"
   section "$d" 10-a nothing nothing "const a = () => 1;"
   section "$d" 20-b nothing nothing "a();"
