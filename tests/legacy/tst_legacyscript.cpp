@@ -286,6 +286,10 @@ private slots:
             << QString() << probeFile(QStringLiteral("throwing-section.js")) << "Error: the part fails"
             << "[window.setAfterTheFailure, typeof document.getElementById('b').currentStyle, typeof Element.prototype.swapNode].join()"
             << "true,object,function";
+        QTest::newRow("a frame's document freezes its prototype")
+            << QString() << QString() << "TypeError"
+            << probeFile(QStringLiteral("whole-script.js")) + "\n;window.sectionProbes.frozenJavascriptAddressFrame()"
+            << "x,true,true,true";
         QTest::newRow("the document's prototype is frozen")
             << "Object.freeze(Document.prototype);" << QString() << "TypeError"
             << "[typeof document.recalc, typeof document.getElementById('b').currentStyle, typeof ActiveXObject,"
