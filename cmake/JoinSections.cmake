@@ -6,8 +6,10 @@
 #   // gives: newMsxmlDocument stripBlankText  (or "nothing"; may go on over
 #   // gives: nodeList                           more lines)
 #
-# "uses" names the sections whose names it uses, "gives" the names of its own
-# that others use, each declared at the start of a line of the section. The
+# "uses" names the sections whose names it uses or whose set-up it builds on
+# (a member of the page's objects that it wraps or hides), "gives" the names
+# of its own that others use, each declared at the start of a line of the
+# section. The
 # join fails on a section without a header, a name given but not declared, a
 # section used that does not exist, and sections that use each other.
 # Sections not ordered by what they use keep name order.

@@ -192,6 +192,11 @@ private slots:
             << "whole-script.js" << "librariesStarting" << QStringList{}
             << "undefined,undefined,undefined,no all | undefined,undefined,undefined,no all"
               " | function,function,function,all | function,function,function,all";
+        // The section that hides them sets up after the sections that give them.
+        QTest::newRow("libraries: IE's calls hidden from starting libraries by their own section")
+            << "whole-script.js" << "librariesStarting" << QStringList{"95-libraries"}
+            << "undefined,undefined,undefined,no all | undefined,undefined,undefined,no all"
+              " | function,function,function,all | function,function,function,all";
         QTest::newRow("whole script: document.all(name, index) gives the one at that place among those of that name")
             << "whole-script.js" << "allByNameAndIndex" << QStringList{}
             << "d2,d1,,o,,,2,2,true";
@@ -252,7 +257,7 @@ private slots:
             << "sections.js" << "rangeGeometry" << QStringList{"93-range-geometry", "91-engine-ranges"}
             << "true|true|true|true|true|true";
         QTest::newRow("onpropertychange: a script's writes, attributes and style")
-            << "sections.js" << "propertyChange" << QStringList{"64-property-change", "60-events"}
+            << "sections.js" << "propertyChange" << QStringList{"64-property-change"}
             << "value checked attached:innerHTML className title style.color attached:style.backgroundColor";
         }
 
@@ -284,6 +289,10 @@ private slots:
             << QString() << probeFile(QStringLiteral("throwing-section.js")) << "Error: the part fails"
             << "[window.setAfterTheFailure, typeof document.getElementById('b').currentStyle, typeof Element.prototype.swapNode].join()"
             << "true,object,function";
+        QTest::newRow("a frame's document freezes its prototype")
+            << QString() << QString() << "TypeError"
+            << probeFile(QStringLiteral("whole-script.js")) + "\n;window.sectionProbes.frozenJavascriptAddressFrame()"
+            << "x,true,true,true";
         QTest::newRow("the document's prototype is frozen")
             << "Object.freeze(Document.prototype);" << QString() << "TypeError"
             << "[typeof document.recalc, typeof document.getElementById('b').currentStyle, typeof ActiveXObject,"

@@ -11,7 +11,8 @@
 // section's own line. Each section is also linted alone, seeing only the
 // names that the sections its header says it uses give: a name of another
 // section it does not say it uses, or a section it says it uses and uses
-// nothing of, is a finding. A PAGE (.html) may hold no script of its own
+// none of the names of, is a finding (a section that gives no names is used
+// for what it sets up on the page). A PAGE (.html) may hold no script of its own
 // beyond a placeholder (%N) the shell fills with a script file.
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -65,14 +66,16 @@ const eslint = new ESLint({
     },
   ],
 });
-// A section alone, with the page's names and those its header lets it see.
+// A section alone, with the page's names and those its header lets it see
+// (a name only looked at with typeof too: typeof throws on a name whose
+// section comes later).
 const sectionLinter = new Linter();
 const verifyAlone = (section, seen) => {
   const { text, bodyLine } = wrap(wrapper, readFileSync(section.file, "utf8"));
   const messages = sectionLinter.verify(text, {
     linterOptions: { reportUnusedDisableDirectives: "off" },
     languageOptions: languageOptions([...pageNames, ...seen]),
-    rules: { "no-undef": "error" },
+    rules: { "no-undef": ["error", { typeof: true }] },
   });
   const scopes = sectionLinter.getSourceCode().scopeManager;
   // The names the section declares for the sections after it: those of the
@@ -97,8 +100,11 @@ const lintSectionAlone = (section, sections) => {
     found.push(`${at(message.line ?? 1)}:${message.column ?? 1}: ${message.message.replace(/\.$/, "")}${advice}`);
   }
   if (messages.some((message) => message.fatal)) return found;
+  // A section that gives no names is used for what it sets up on the page
+  // (a member that this one wraps or hides), which no name shows.
   for (const used of section.uses) {
-    if (!(givenBy.get(used) ?? []).some((name) => globals.get(name)?.references.length))
+    const given = givenBy.get(used) ?? [];
+    if (given.length && !given.some((name) => globals.get(name)?.references.length))
       found.push(`${at(bodyLine)}:1: its header says it uses ${used}, but it uses none of the names ${used} gives`);
   }
   return found;

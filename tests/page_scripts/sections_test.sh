@@ -127,10 +127,24 @@ if [ -x "$LINTER_DIR/node_modules/.bin/eslint" ]; then
   section "$d" 20-b nothing nothing "a();"
   expect_lint use-unsaid "'a' is not defined: 10-a gives it; put 10-a in the \"// uses:\" line"
 
+  # A name looked at only with typeof is a use too: before its section has
+  # set it up, typeof throws on it.
+  d="$work/typeof-unsaid/sections"
+  section "$d" 10-a nothing "a" "const a = () => 1;"
+  section "$d" 20-b nothing nothing "window.kind = typeof a;"
+  expect_lint typeof-unsaid "'a' is not defined: 10-a gives it; put 10-a in the \"// uses:\" line"
+
   d="$work/give-unsaid/sections"
   section "$d" 10-a nothing nothing "const a = () => 1;"
   section "$d" 20-b nothing nothing "a();"
   expect_lint give-unsaid "10-a declares it; put it in the \"// gives:\" line of 10-a and 10-a in the \"// uses:\" line of this one"
+
+  # A section that gives no names is used for what it sets up on the page: a
+  # member the user wraps, which must be there first.
+  d="$work/set-up-used/sections"
+  section "$d" 10-a nothing nothing "EventTarget.prototype.attachEvent = () => 1;"
+  section "$d" 20-b "10-a" nothing "const attach = EventTarget.prototype.attachEvent; void attach;"
+  expect_lint set-up-used pass
 
   d="$work/use-stale/sections"
   section "$d" 10-a nothing "a" "const a = () => 1;"

@@ -1,4 +1,4 @@
-// uses: 00-prelude 63-capture
+// uses: 00-prelude 60-events 63-capture
 // gives: nothing
 // ------------------------------------------------------ onpropertychange
 

@@ -43,19 +43,21 @@ part(() => installRangeMembers(window));
 // By the frame's document's own constructors: a frame keeps its window
 // object when it gets a new document (a javascript: address after
 // about:blank), whose calls are new again.
+// Each set up on its own and told when it cannot be, as the script's own
+// parts are, once per document.
 const documentsReached = new WeakSet();
 const reachFrame = (view) => {
   if (!view || view === window) return;
-  try {
-    const documentKind = view.Document;
-    if (!documentsReached.has(documentKind)) {
-      installTextRanges(view);
-      installRangeMembers(view);
-      installStyleSheets(view);
-      documentsReached.add(documentKind);
-    }
-    watchPastes(view);
-  } catch { /* another origin's frame: nothing of its own to give */ }
+  let documentKind;
+  try { documentKind = view.Document; } catch { return; /* another origin's frame: nothing of its own to give */ }
+  if (typeof documentKind !== "function") return;
+  if (!documentsReached.has(documentKind)) {
+    documentsReached.add(documentKind);
+    part(() => installTextRanges(view));
+    part(() => installRangeMembers(view));
+    part(() => installStyleSheets(view));
+  }
+  try { watchPastes(view); } catch { /* a frame gone while it was reached */ }
 };
 
 // A frame's calls are given once per window or document the page reaches

@@ -1,4 +1,4 @@
-// uses: 00-prelude 66-collections
+// uses: 00-prelude 50-activex 60-events 64-property-change 66-collections
 // gives: nothing
 // --------------------------------------------- what libraries see at start
 

@@ -17,6 +17,17 @@ window.sectionProbes = {
     f.onload = () => { window.probeResult = first + ' ' + typeof f.contentDocument.body.createTextRange + ' ' + typeof f.contentDocument.createStyleSheet; };
     f.src = "javascript:'<p>x</p>'"; return 'wait';
   },
+  // a frame given a javascript: address whose document freezes its prototype
+  // as it is parsed: its text ranges cannot be set up, the rest is
+  frozenJavascriptAddressFrame() {
+    const f = document.createElement('iframe'); document.body.appendChild(f);
+    f.onload = () => {
+      const w = f.contentWindow;
+      window.probeResult = [w.document.body.firstChild.data, Object.isFrozen(w.Document.prototype),
+        'cssText' in w.CSSStyleSheet.prototype, 'text' in w.Range.prototype].join();
+    };
+    f.src = "javascript:'<body>x<script>Object.freeze(Document.prototype)<\\/script></body>'"; return 'wait';
+  },
   // MSXML document and XPath
   msxmlXPath() {
     const d = new ActiveXObject('Msxml2.DOMDocument'); d.async = false;
