@@ -93,7 +93,7 @@ def check_dependencies(root):
         for source in sorted((src / folder).rglob('*')):
             if source.suffix not in {'.h', '.cpp'}:
                 continue
-            for used in INCLUDE.findall(source.read_text(encoding='utf-8', errors='replace')):
+            for used in sorted(set(INCLUDE.findall(source.read_text(encoding='utf-8', errors='replace')))):
                 if used != folder and used in folders and used not in table.get(folder, set()):
                     findings.append(f'{source.relative_to(root)}: includes {used}/, '
                                     f'which the row of {folder}/ does not name')
