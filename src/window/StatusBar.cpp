@@ -170,6 +170,9 @@ void StatusBar::paintEvent(QPaintEvent *)
         QStyleOptionProgressBar option;
         m_progressBar->initStyleOption(&option);
         option.rect = m_progressBar->geometry();
+        // The style's rounded outline reaches a pixel past the bar; drawn there, it
+        // would outlive the bar, as a hidden bar repaints only its own panel.
+        painter.setClipRect(option.rect, Qt::IntersectClip);
         m_progressBar->style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, m_progressBar);
     }
 }

@@ -11,6 +11,7 @@
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QCheckBox>
 #include <QFile>
 #include <QMessageBox>
@@ -120,10 +121,24 @@ void TestMainForm::pageAndStatusBarReachTheScreen()
     QVERIFY2(waitUntil([&] { return onScreen(form->WebBrowserMain, middle).pixelColor(0, 0) == QColor("#1e90ff"); }),
              qPrintable(onScreen(form->WebBrowserMain, middle).pixelColor(0, 0).name()));
     QImage painted;
-    QVERIFY(waitUntil([&] {
+    QImage shown;
+    const bool same = waitUntil([&] {
         painted = form->StatusBarMain->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        return onScreen(form->StatusBarMain, form->StatusBarMain->rect()) == painted;
-    }));
+        shown = onScreen(form->StatusBarMain, form->StatusBarMain->rect());
+        return shown == painted;
+    });
+    if (!same) {
+        // Both images go to the run's temporary folder so the difference can be looked at.
+        const QString stem = QDir::temp().filePath(
+            QString("statusbar-%1-").arg(QCoreApplication::applicationPid()));
+        painted.save(stem + "painted.png");
+        shown.save(stem + "screen.png");
+        qWarning("status bar at (%d,%d) %dx%d, window frame (%d,%d) %dx%d; images in %s*.png",
+                 form->StatusBarMain->mapToGlobal(QPoint()).x(), form->StatusBarMain->mapToGlobal(QPoint()).y(),
+                 painted.width(), painted.height(), form->frameGeometry().x(), form->frameGeometry().y(),
+                 form->frameGeometry().width(), form->frameGeometry().height(), qPrintable(stem));
+    }
+    QVERIFY2(same, "the status bar on screen differs from what the widget paints");
     QVERIFY(painted.pixelColor(2, 2) != QColor(Qt::black));
 }
 

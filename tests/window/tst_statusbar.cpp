@@ -95,7 +95,7 @@ void TestStatusBar::progressBarSitsInItsPanelWhileLoading()
 
 // What the user sees in panel 1 is the display's content: mid-load, the
 // progress bar exactly as a QProgressBar of that size and position draws
-// itself; once loaded, the bare panel.
+// itself; once loaded, the bare panel and nothing of the bar beside it.
 void TestStatusBar::progressReachesTheScreen()
 {
     HttpCaptureServer::Response slow;
@@ -152,6 +152,16 @@ void TestStatusBar::progressReachesTheScreen()
         }
         return true;
     }, 15000)); // the bare panel
+    // Nor is any of the bar left beside its panel: the whole status bar on
+    // screen is what the widget paints now.
+    const auto wholeBarOnScreen = [&] {
+        const QPoint at = bar->mapToGlobal(QPoint(0, 0));
+        return form->screen()->grabWindow(0, at.x(), at.y(), bar->width(), bar->height()).toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    QVERIFY(waitUntil([&] {
+        return wholeBarOnScreen() == bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }, 15000));
 }
 
 void TestStatusBar::stateTextFollowsTheLoad()
