@@ -123,6 +123,9 @@ private slots:
         QTest::newRow("events: attachEvent, window.event, cancel")
             << "events.js" << "attachEvent" << QStringList{"60-events"}
             << "true:true:false";
+        QTest::newRow("events: a handler attached once per target and type, detached from one alone")
+            << "events.js" << "attachOnce" << QStringList{"60-events"}
+            << "click:b click:body click:body mousedown:b";
         QTest::newRow("events: IE's button numbers in IE's handlers and window.event, the engine's elsewhere")
             << "events.js" << "buttonNumbers" << QStringList{"60-events"}
             << "ie:1:1:true dom:0 ie:4:4:true dom:1 ie:2:2:true dom:2";

@@ -2,7 +2,7 @@
 // gives: nothing
 // ------------------------------------------------------------------ events
 
-const listeners = new WeakMap();
+const listeners = privateSlot();
 
 // IE's numbers for mouse buttons, as bits of what is held: 1 left, 2 right,
 // 4 middle (the standard's `buttons`). Pressing or releasing one names that
@@ -144,36 +144,33 @@ const eventType = (name) => {
 
 part(() => {
   const proto = EventTarget.prototype;
+  // A handler's listener calls it the same way whatever it was attached to,
+  // so each handler has one: the engine's own bookkeeping of listeners then
+  // keeps a handler attached once to a target and a type, as the old
+  // control did, and finds it again when it is detached.
   if (absent(proto, "attachEvent"))
     define(proto, "attachEvent", function attachEvent(name, handler) {
       const type = eventType(name);
       if (!type || typeof handler !== "function") return false;
-      const target = this;
-      let byType = listeners.get(target);
-      if (!byType) listeners.set(target, (byType = new Map()));
-      let byHandler = byType.get(type);
-      if (!byHandler) byType.set(type, (byHandler = new Map()));
-      if (byHandler.has(handler)) return true;
-      // The old control called handlers on the window, the event in window.event.
-      const listener = (event) => {
-        const result = apply(handler, window, [ieEvent(event)]);
-        if (result === false) event.preventDefault();
-        return result;
-      };
-      byHandler.set(handler, listener);
-      target.addEventListener(type, listener, false);
+      let listener = listeners.get(handler);
+      if (!listener) {
+        // The old control called handlers on the window, the event in window.event.
+        listener = (event) => {
+          const result = apply(handler, window, [ieEvent(event)]);
+          if (result === false) event.preventDefault();
+          return result;
+        };
+        listeners.set(handler, listener);
+      }
+      this.addEventListener(type, listener, false);
       return true;
     });
 
   if (absent(proto, "detachEvent"))
     define(proto, "detachEvent", function detachEvent(name, handler) {
       const type = eventType(name);
-      const byType = listeners.get(this);
-      const byHandler = byType && type && byType.get(type);
-      const listener = byHandler && byHandler.get(handler);
-      if (!listener) return;
-      byHandler.delete(handler);
-      this.removeEventListener(type, listener, false);
+      const listener = type && typeof handler === "function" ? listeners.get(handler) : undefined;
+      if (listener) this.removeEventListener(type, listener, false);
     });
 
   const quiet = new Set(["focus", "blur", "load", "unload", "mouseenter", "mouseleave", "readystatechange", "abort", "error", "scroll"]);

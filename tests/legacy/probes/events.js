@@ -53,6 +53,26 @@ window.sectionProbes = {
     const ok = b.dispatchEvent(new MouseEvent('click', {cancelable: true}));
     return seen + ':' + ok;
   },
+  // a handler attached twice to one target and type runs once; attached to
+  // another target or type, there too; detached, from that one alone
+  attachOnce() {
+    const b = document.getElementById('b'); const seen = [];
+    const handler = () => seen.push(window.event.type + ':' + (window.event.currentTarget === b ? 'b' : 'body'));
+    b.attachEvent('onclick', handler);
+    b.attachEvent('onclick', handler);
+    b.attachEvent('onmousedown', handler);
+    document.body.attachEvent('onclick', handler);
+    document.body.detachEvent('onmousedown', handler);
+    b.dispatchEvent(new MouseEvent('click', {bubbles: true}));
+    b.detachEvent('onclick', handler);
+    b.dispatchEvent(new MouseEvent('click', {bubbles: true}));
+    b.dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));
+    b.detachEvent('onmousedown', handler);
+    document.body.detachEvent('onclick', handler);
+    b.dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));
+    b.dispatchEvent(new MouseEvent('click', {bubbles: true}));
+    return seen.join(' ');
+  },
   // IE's button numbers in IE's handlers and window.event, the engine's elsewhere
   buttonNumbers() {
     const b = document.getElementById('b'); const seen = [];
