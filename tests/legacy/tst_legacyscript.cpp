@@ -183,6 +183,9 @@ private slots:
         QTest::newRow("whole script: a frame reached, then given a javascript: address, gets them for its new document")
             << "whole-script.js" << "javascriptAddressFrame" << QStringList{}
             << "function function function";
+        QTest::newRow("whole script: a frame written anew and left open still takes the user's paste in its editor")
+            << "whole-script.js" << "frameWrittenAnew" << QStringList{}
+            << "true:pasted true:pasted true:pasted";
         QTest::newRow("whole script: MSXML document and XPath")
             << "whole-script.js" << "msxmlXPath" << QStringList{}
             << "Ink:1";

@@ -44,6 +44,11 @@ part(() => installRangeMembers(window));
 // object when it gets a new document (a javascript: address after
 // about:blank), whose calls are new again.
 const documentsReached = new WeakSet();
+// A document written anew (open, or write once it was closed) loses the
+// listeners of its window, and its frame loads only once it is closed: its
+// new content is watched for instead, which no rewrite takes away.
+const NativeMutationObserver = MutationObserver;
+const documentsWatched = new WeakSet();
 const reachFrame = (view) => {
   if (!view || view === window) return;
   try {
@@ -55,6 +60,11 @@ const reachFrame = (view) => {
       documentsReached.add(documentKind);
     }
     watchPastes(view);
+    const doc = view.document;
+    if (!documentsWatched.has(doc)) {
+      documentsWatched.add(doc);
+      new NativeMutationObserver(() => watchPastes(view)).observe(doc, { childList: true });
+    }
   } catch { /* another origin's frame: nothing of its own to give */ }
 };
 
