@@ -132,6 +132,9 @@ private slots:
         QTest::newRow("events: an IE handler's mouse event as an object, its members acting on the event")
             << "events.js" << "eventAsObject" << QStringList{"60-events"}
             << "true true 2 false click true true boolean a true 4 true true 0 dom:true:2 3 true 4 false";
+        QTest::newRow("events: an IE handler's event copied member by member, and what the page and listeners put on it")
+            << "events.js" << "eventCopiedAndMarked" << QStringList{"60-events", "62-retyped-keys"}
+            << "page ie click 7 0 true function false";
         QTest::newRow("events: a move reports the buttons held, to every handler")
             << "events.js" << "buttonsHeld" << QStringList{"60-events"}
             << "1 ie1 2 ie2 0 ie0";
@@ -180,6 +183,9 @@ private slots:
         QTest::newRow("whole script: a frame reached, then given a javascript: address, gets them for its new document")
             << "whole-script.js" << "javascriptAddressFrame" << QStringList{}
             << "function function function";
+        QTest::newRow("whole script: a frame written anew and left open still takes the user's paste in its editor")
+            << "whole-script.js" << "frameWrittenAnew" << QStringList{}
+            << "true:pasted true:pasted true:pasted";
         QTest::newRow("whole script: MSXML document and XPath")
             << "whole-script.js" << "msxmlXPath" << QStringList{}
             << "Ink:1";

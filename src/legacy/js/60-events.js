@@ -31,8 +31,10 @@ class EventView {
   #event;
   constructor(event) { this.#event = event; }
   static eventOf(view) { return view.#event; }
+  static isView(object) { return typeof object === "object" && object !== null && #event in object; }
 }
 const eventOf = EventView.eventOf;
+const isView = EventView.isView;
 const viewKinds = new Map();
 const viewKind = (proto) => {
   let View = viewKinds.get(proto);
@@ -40,30 +42,45 @@ const viewKind = (proto) => {
   View = class extends EventView {};
   const made = View.prototype;
   delete made.constructor;
-  Object.setPrototypeOf(made, proto);
+  // What the view's members leave out is the event's: what a page put on the
+  // event before it was fired or a listener wrote on it, read and written
+  // through the view, as on the event itself.
+  Object.setPrototypeOf(made, new Proxy(proto, {
+    get: (to, key, view) => (isView(view) ? eventOf(view)[key] : Reflect.get(to, key, view)),
+    set: (to, key, value, view) => (isView(view) ? Reflect.set(eventOf(view), key, value) : Reflect.set(to, key, value, view)),
+    getPrototypeOf: (to) => to,
+  }));
   const defined = new Set(["constructor"]);
+  // Enumerable as the event's own: code of the time copies an event member
+  // by member (for...in) to use it after its handler.
   const forward = (name, own) => {
     if (defined.has(name)) return;
     defined.add(name);
+    const enumerable = !!own.enumerable;
     if (name === "button") {
-      defineProperty(made, name, { get: function button() { return ieButton(eventOf(this)); }, configurable: true });
+      defineProperty(made, name, { get: function button() { return ieButton(eventOf(this)); }, configurable: true, enumerable });
     } else if (own.get || own.set) {
       const { get, set } = own;
       defineProperty(made, name, {
         get: get && function () { return apply(get, eventOf(this), []); },
         set: set && function (value) { apply(set, eventOf(this), [value]); },
-        configurable: true,
+        configurable: true, enumerable,
       });
     } else if (typeof own.value === "function") {
       const method = own.value;
-      define(made, name, { [name](...args) { return apply(method, eventOf(this), args); } }[name]);
+      defineProperty(made, name, {
+        value: { [name](...args) { return apply(method, eventOf(this), args); } }[name],
+        writable: true, configurable: true, enumerable,
+      });
+    } else {
+      defineProperty(made, name, { value: own.value, writable: false, configurable: true, enumerable }); // a constant
     }
   };
   for (let from = proto; from && from !== Object.prototype; from = Object.getPrototypeOf(from)) {
     for (const name of Reflect.ownKeys(from)) forward(name, getOwnPropertyDescriptor(from, name));
   }
   // The event's own member, read off the event itself.
-  forward("isTrusted", { get() { return this.isTrusted; } });
+  forward("isTrusted", { get() { return this.isTrusted; }, enumerable: true });
   viewKinds.set(proto, View);
   return View;
 };
@@ -93,10 +110,13 @@ const ieEvent = (event) => {
 // them; the standard reports 0 there, which IE's drag code takes for "the
 // button was let go". Everywhere else the engine's numbers stay.
 part(() => {
-  accessor(MouseEvent.prototype, "button", function button() {
-    if (apply(nativeType, this, []) === "mousemove") return apply(nativeButtons, this, []) & 7;
-    return apply(nativeButton, this, []);
-  }, undefined);
+  defineProperty(MouseEvent.prototype, "button", {
+    get: function button() {
+      if (apply(nativeType, this, []) === "mousemove") return apply(nativeButtons, this, []) & 7;
+      return apply(nativeButton, this, []);
+    },
+    configurable: true, enumerable: true, // as the engine's, for a copy made by for...in
+  });
 });
 
 part(() => {

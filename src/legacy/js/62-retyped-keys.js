@@ -95,15 +95,23 @@ part(() => {
     state.code = code;
   });
   // A handler that cancels the key cancels the written one too.
-  define(Event.prototype, "preventDefault", function preventDefault() {
-    const state = retyped.get(this);
-    if (state) state.cancelled = true;
-    return apply(nativePreventDefault, this, []);
+  // Enumerable as the engine's, for a copy of an event made by for...in.
+  defineProperty(Event.prototype, "preventDefault", {
+    value: function preventDefault() {
+      const state = retyped.get(this);
+      if (state) state.cancelled = true;
+      return apply(nativePreventDefault, this, []);
+    },
+    writable: true, configurable: true, enumerable: true,
   });
   if (nativeReturnValue && nativeReturnValue.set)
-    accessor(Event.prototype, "returnValue", nativeReturnValue.get, function returnValue(value) {
-      const state = retyped.get(this);
-      if (state && value === false) state.cancelled = true;
-      apply(nativeReturnValue.set, this, [value]);
+    defineProperty(Event.prototype, "returnValue", {
+      get: nativeReturnValue.get,
+      set: function returnValue(value) {
+        const state = retyped.get(this);
+        if (state && value === false) state.cancelled = true;
+        apply(nativeReturnValue.set, this, [value]);
+      },
+      configurable: true, enumerable: nativeReturnValue.enumerable,
     });
 });

@@ -46,6 +46,11 @@ part(() => installRangeMembers(window));
 // Each set up on its own and told when it cannot be, as the script's own
 // parts are, once per document.
 const documentsReached = new WeakSet();
+// A document written anew (open, or write once it was closed) loses the
+// listeners of its window, and its frame loads only once it is closed: its
+// new content is watched for instead, which no rewrite takes away.
+const NativeMutationObserver = MutationObserver;
+const documentsWatched = new WeakSet();
 const reachFrame = (view) => {
   if (!view || view === window) return;
   let documentKind;
@@ -57,7 +62,14 @@ const reachFrame = (view) => {
     part(() => installRangeMembers(view));
     part(() => installStyleSheets(view));
   }
-  try { watchPastes(view); } catch { /* a frame gone while it was reached */ }
+  try {
+    watchPastes(view);
+    const doc = view.document;
+    if (!documentsWatched.has(doc)) {
+      documentsWatched.add(doc);
+      new NativeMutationObserver(() => watchPastes(view)).observe(doc, { childList: true });
+    }
+  } catch { /* a frame gone while it was reached */ }
 };
 
 // A frame's calls are given once per window or document the page reaches

@@ -26,6 +26,26 @@ window.sectionProbes = {
     b.dispatchEvent(new WheelEvent('wheel', { deltaY: 3, buttons: 4 }));
     return seen.join(' ') + ' ' + done;
   },
+  // what page code of the old control's time does with the event of an IE
+  // handler: copies it member by member to use after the handler returns,
+  // reads what was put on it before it was fired, and marks it for the
+  // standard listeners that run after
+  eventCopiedAndMarked() {
+    const b = document.getElementById('b'); const seen = [];
+    let copy;
+    b.attachEvent('onclick', () => {
+      copy = {};
+      for (const key in window.event) copy[key] = window.event[key];
+      seen.push(window.event.fromPage);
+      window.event.handled = 'ie';
+    });
+    document.body.addEventListener('click', (e) => seen.push(e.handled));
+    const event = new MouseEvent('click', { bubbles: true, clientX: 7, button: 2 });
+    event.fromPage = 'page';
+    b.dispatchEvent(event);
+    seen.push(copy.type, copy.clientX, copy.button, copy.srcElement === b, typeof copy.preventDefault, copy.isTrusted);
+    return seen.join(' ');
+  },
   // attachEvent, window.event, cancel
   attachEvent() {
     const b = document.getElementById('b'); let seen = '';

@@ -28,6 +28,34 @@ window.sectionProbes = {
     };
     f.src = "javascript:'<body>x<script>Object.freeze(Document.prototype)<\\/script></body>'"; return 'wait';
   },
+  // an editing frame written anew with its document left open (open and
+  // write, or write once it was closed), and no close: the user's paste
+  // there still reaches the editor's execCommand('paste')
+  frameWrittenAnew() {
+    const f = document.createElement('iframe'); document.body.appendChild(f);
+    const write = (html, open) => { const d = f.contentWindow.document; if (open) d.open(); d.write(html); };
+    const paste = () => {
+      const d = f.contentWindow.document; const p = d.getElementById('p'); let done;
+      const data = new DataTransfer(); data.setData('text/plain', 'pasted');
+      const cancel = (e) => { const r = d.createRange(); r.selectNodeContents(p); done = r.execCommand('paste'); e.preventDefault(); };
+      d.body.addEventListener('paste', cancel);
+      d.body.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      d.body.removeEventListener('paste', cancel);
+      return done + ':' + p.textContent;
+    };
+    write('<body><p id="p">one</p></body>', true); f.contentWindow.document.close();
+    const seen = [paste()];
+    setTimeout(() => {
+      write('<body><p id="p">two</p></body>', true);
+      setTimeout(() => {
+        seen.push(paste());
+        f.contentWindow.document.close();
+        write('<body><p id="p">three</p></body>', false);
+        setTimeout(() => { seen.push(paste()); window.probeResult = seen.join(' '); }, 50);
+      }, 50);
+    }, 50);
+    return 'wait';
+  },
   // MSXML document and XPath
   msxmlXPath() {
     const d = new ActiveXObject('Msxml2.DOMDocument'); d.async = false;
